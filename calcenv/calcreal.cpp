@@ -1,0 +1,114 @@
+// Calc's decimal real codec. Decoding forms the plain decimal text of the field and
+// converts it with the shared decimal conversion; encoding normalises and takes digits.
+#include "calcenv/calcreal.h"
+
+#include "calcenv/decimal.h"
+
+#include <math.h>
+#include <string.h>
+
+namespace {
+
+const int16_t TextSize = 1024;      // the decimal text of a field, terminator included
+const int16_t MantissaDigits = 17;
+const int32_t ExponentModulus = 1000000;
+// Beyond these exponents the plain text would not fit; the value is 0 or infinite anyway.
+const int32_t LargestTextExponent = 1000;
+const int32_t SmallestTextExponent = -1000;
+
+char text[TextSize];
+
+// The nibble of mantissa digit n (1 to 17): M1 is byte 12's low nibble, then two to a
+// byte from byte 11 down to byte 4, the high nibble first.
+uint8_t MantissaDigit(const uint8_t* field, int16_t n)
+{
+    if (n == 1)
+        return static_cast<uint8_t>(field[12] & 0x0F);
+    uint8_t byte = field[11 - (n - 2) / 2];
+    return static_cast<uint8_t>((n % 2 == 0) ? (byte >> 4) : (byte & 0x0F));
+}
+
+}  // namespace
+
+double DecodeCalcReal(const uint8_t* field)
+{
+    bool negative = (field[2] >> 4) == 9;
+    int32_t exponent = 0;
+    for (int16_t i = 2; i >= 0; i--) {
+        uint8_t high = static_cast<uint8_t>(field[i] >> 4);
+        uint8_t low = static_cast<uint8_t>(field[i] & 0x0F);
+        if (high > 9 || low > 9)
+            return 0.0;
+        if (negative) {
+            high = static_cast<uint8_t>(9 - high);
+            low = static_cast<uint8_t>(9 - low);
+        }
+        exponent = exponent * 100 + high * 10 + low;
+    }
+    if (negative)
+        exponent = -(exponent + 1);   // the nines' complement is |e| - 1
+    bool allZero = true;
+    for (int16_t n = 1; n <= MantissaDigits; n++) {
+        uint8_t digit = MantissaDigit(field, n);
+        if (digit > 9)
+            return 0.0;
+        if (digit != 0)
+            allZero = false;
+    }
+    if (allZero)
+        return 0.0;
+    if (exponent > LargestTextExponent)
+        return HUGE_VAL;
+    if (exponent < SmallestTextExponent)
+        return 0.0;
+
+    int16_t length = 0;
+    if (exponent < 0) {
+        text[length++] = '0';
+        text[length++] = '.';
+        for (int32_t i = 0; i < -exponent - 1; i++)
+            text[length++] = '0';
+    }
+    for (int16_t n = 1; n <= MantissaDigits; n++) {
+        text[length++] = static_cast<char>('0' + MantissaDigit(field, n));
+        if (exponent >= 0 && exponent <= 16 && n == exponent + 1)
+            text[length++] = '.';
+    }
+    for (int32_t i = 16; i < exponent; i++)
+        text[length++] = '0';
+    text[length] = '\0';
+    return ConvertDecimalText(text, nullptr);
+}
+
+void EncodeCalcReal(double value, uint8_t* field)
+{
+    // Neither zero, a negative, an infinity nor a NaN has an encoding; NaN fails every test.
+    if (!(value > 0.0) || value > 1.7976931348623157e308)
+        return;
+    double x = value;
+    int32_t exponent = 0;
+    while (x > 9.9999999999) {
+        x = x / 10.0;
+        exponent++;
+    }
+    while (x < 1.0) {
+        x = x * 10.0;
+        exponent--;
+    }
+    int32_t f = (exponent + ExponentModulus) % ExponentModulus;
+    for (int16_t i = 0; i < 3; i++) {
+        field[i] = static_cast<uint8_t>(((f / 10) % 10) << 4 | (f % 10));
+        f /= 100;
+    }
+    uint8_t digits[MantissaDigits];
+    for (int16_t n = 0; n < MantissaDigits; n++) {
+        double d = floor(x);   // x is never negative here: truncation toward zero
+        if (d > 9.0)
+            d = 9.0;
+        digits[n] = static_cast<uint8_t>(d);
+        x = (x - d) * 10.0;
+    }
+    field[12] = digits[0];
+    for (int16_t n = 1; n < MantissaDigits; n += 2)
+        field[11 - (n - 1) / 2] = static_cast<uint8_t>(digits[n] << 4 | digits[n + 1]);
+}

@@ -1,0 +1,19 @@
+// Calc's 14-byte decimal real: a six-digit decimal exponent and a 17-digit mantissa,
+// one digit to a nibble. Bytes 3 and 13 of a field are never read or written.
+#ifndef KAMBIO_CALCREAL_H
+#define KAMBIO_CALCREAL_H
+
+#include <stdint.h>
+
+const int16_t CalcRealSize = 14;
+
+// Gives the value of the field, zero or more. A field with a nibble above 9 among the
+// digits it uses is no Calc number and gives 0; an exponent beyond a double's range gives
+// 0 or an infinity, as the exact value would round.
+double DecodeCalcReal(const uint8_t* field);
+
+// Writes value into the field in place: bytes 0 to 2 and 4 to 12, byte 12's high nibble 0.
+// Only a positive finite value is written; any other value leaves the field as it was.
+void EncodeCalcReal(double value, uint8_t* field);
+
+#endif

@@ -1,0 +1,156 @@
+// Calc's environment file: read whole, backed up, its currency table decoded into the
+// working array, and written back whole with only the converted rates re-encoded.
+#include "calcenv/currency.h"
+
+#include "calcenv/calcreal.h"
+#include "platform/platform.h"
+#include "run/report.h"
+#include "run/status.h"
+
+#include <string.h>
+
+const char CalcEnvPath[] = "c:\\_dat\\calc.env";
+const char CalcBakPath[] = "c:\\_dat\\calc.bak";
+
+namespace {
+
+const char CalcMagic[] = "HPCNF1";
+const uint16_t MagicLength = 6;
+const uint16_t BaseOffset = 6;        // where the table base B is stored
+const uint16_t RateTable1At = 489;    // B + 489: first rate table
+const uint16_t RateTable2At = 1217;   // B + 1217: second rate table
+const uint16_t NameTableAt = 1510;    // B + 1510: name table
+const uint16_t NameEntrySize = 15;
+const uint32_t TablesEnd = 1825;      // B + 1825: one past the name table's last byte
+const int32_t LargestImage = 65535;
+
+// The file held in memory between load and store.
+struct CalcEnvImage {
+    uint8_t* data;         // owned: the whole file as read
+    uint16_t size;         // the file's length
+    uint16_t tableBase;    // B
+    uint8_t* rateTable1;
+    uint8_t* rateTable2;
+    uint8_t* nameTable;
+};
+
+CalcEnvImage image;
+
+void ReleaseImage()
+{
+    FreeMemory(image.data);
+    image.data = nullptr;
+    image.size = 0;
+}
+
+// Reads the whole file into the image; every failure ends the run.
+void ReadImage()
+{
+    int16_t file = OpenBinaryRead(CalcEnvPath);
+    if (file == NoFile)
+        ReportError(ExitMachineOrCalcFile, "Unable to open %s\n", CalcEnvPath);
+    int32_t length = SeekBinaryEnd(file);
+    if (length < 0) {
+        CloseBinary(file);
+        ReportError(ExitMachineOrCalcFile, "Unable to read %s\n", CalcEnvPath);
+    }
+    if (length > LargestImage) {
+        CloseBinary(file);
+        ReportError(ExitMachineOrCalcFile, "Calc Environment file %s is too large\n", CalcEnvPath);
+    }
+    image.size = static_cast<uint16_t>(length);
+    image.data = image.size != 0 ? static_cast<uint8_t*>(AllocMemory(image.size)) : nullptr;
+    if (image.data == nullptr) {
+        CloseBinary(file);
+        ReportError(ExitMachineOrCalcFile, "Memory allocation error\n");
+    }
+    if (!SeekBinaryStart(file) || ReadBinary(file, image.data, image.size) != image.size) {
+        CloseBinary(file);
+        ReportError(ExitMachineOrCalcFile, "Unable to read %s\n", CalcEnvPath);
+    }
+    CloseBinary(file);
+}
+
+void WriteBackup()
+{
+    int16_t file = CreateBinaryWrite(CalcBakPath);
+    if (file == NoFile)
+        ReportError(ExitMachineOrCalcFile, "Unable to create %s\n", CalcBakPath);
+    bool written = WriteBinary(file, image.data, image.size) == image.size;
+    bool closed = CloseBinary(file);
+    if (!written || !closed)
+        ReportError(ExitMachineOrCalcFile, "Unable to write to %s\n", CalcBakPath);
+}
+
+// Checks the magic and that the tables lie inside the file; sets the table positions.
+void LocateTables()
+{
+    if (image.size < MagicLength || memcmp(image.data, CalcMagic, MagicLength) != 0)
+        ReportError(ExitMachineOrCalcFile, "Invalid Calc Environment file %s\n", CalcEnvPath);
+    if (image.size < BaseOffset + 2)
+        ReportError(ExitMachineOrCalcFile, "Calc Environment file %s is too short\n", CalcEnvPath);
+    image.tableBase = static_cast<uint16_t>(image.data[BaseOffset] | (image.data[BaseOffset + 1] << 8));
+    if (static_cast<uint32_t>(image.tableBase) + TablesEnd > image.size)
+        ReportError(ExitMachineOrCalcFile, "Calc Environment file %s is too short\n", CalcEnvPath);
+    image.rateTable1 = image.data + image.tableBase + RateTable1At;
+    image.rateTable2 = image.data + image.tableBase + RateTable2At;
+    image.nameTable = image.data + image.tableBase + NameTableAt;
+}
+
+void ReadSlot(CurrencyRecord* record, int16_t slot)
+{
+    const uint8_t* entry = image.nameTable + slot * NameEntrySize;
+    record->searchText = nullptr;
+    if (entry[0] == 0) {
+        record->name[0] = '\0';
+        record->state = Empty;
+        record->rate1 = 0.0;
+        record->rate2 = 0.0;
+        return;
+    }
+    int16_t length = 0;
+    while (length < CalcNameLength && entry[length] != 0) {
+        char c = static_cast<char>(entry[length]);
+        record->name[length++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    record->name[length] = '\0';
+    record->state = InCalc;
+    record->rate1 = DecodeCalcReal(image.rateTable1 + slot * CalcRealSize);
+    record->rate2 = DecodeCalcReal(image.rateTable2 + slot * CalcRealSize);
+}
+
+}  // namespace
+
+int16_t LoadCalcCurrencies(CurrencyRecord* records)
+{
+    ReadImage();
+    WriteBackup();
+    LocateTables();
+    int16_t count = 0;
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        ReadSlot(&records[slot], slot);
+        if (records[slot].state == InCalc)
+            count++;
+    }
+    if (count == 0)
+        ReleaseImage();
+    return count;
+}
+
+void StoreCalcCurrencies(const CurrencyRecord* records)
+{
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        if (records[slot].state != Converted)
+            continue;
+        EncodeCalcReal(records[slot].rate2, image.rateTable2 + slot * CalcRealSize);
+        EncodeCalcReal(records[slot].rate1, image.rateTable1 + slot * CalcRealSize);
+    }
+    int16_t file = OpenExistingBinaryWrite(CalcEnvPath);
+    if (file == NoFile)
+        ReportError(ExitCalcRewrite, "Unable to open %s\n", CalcEnvPath);
+    bool written = WriteBinary(file, image.data, image.size) == image.size;
+    bool closed = CloseBinary(file);
+    if (!written || !closed)
+        ReportError(ExitCalcRewrite, "Unable to write to %s\n", CalcEnvPath);
+    ReleaseImage();
+}

@@ -1,0 +1,62 @@
+// Test-only controls of the host platform: fault injection and the simulated palmtop.
+// Product code never includes this header.
+#ifndef KAMBIO_HOST_SIM_H
+#define KAMBIO_HOST_SIM_H
+
+#include <stdint.h>
+
+enum FaultKind {
+    FaultAlloc = 0,
+    FaultOpen,
+    FaultRead,
+    FaultWrite,
+    FaultClose,
+    FaultSeek,
+    FaultKindCount
+};
+
+// Makes the nth call (1 = the next one) of that kind fail; with persistent, every later one too.
+void SimFailNth(FaultKind kind, int32_t nth, bool persistent);
+// Removes every armed fault and zeroes the counters.
+void SimClearFaults();
+// Calls of that kind since the last SimClearFaults.
+int32_t SimCallCount(FaultKind kind);
+// Failures injected since the last SimClearFaults.
+int32_t SimInjectedCount();
+// Allocations from AllocMemory not yet released.
+int32_t SimLiveAllocations();
+
+// Makes GetProgramPath give path (none: the real path of the executable again).
+void SimSetProgramPath(const char* path);
+
+// Console input from text instead of standard input (for in-process tests); none restores it.
+void SimSetConsoleInput(const char* keys);
+// Console output (WriteConsole and echo) collected since the last SimSetConsoleInput.
+const char* SimConsoleOutput();
+
+// ---- The simulated palmtop ----
+
+const uint32_t SimMemorySize = 0x20000;   // the first 128 KB of real-mode memory
+
+// Puts the palmtop back in its default state: a 200LX, no System Manager, memory all zero,
+// no shift key held, no scan code recorded, Calc not closing.
+void SimResetPalmtop();
+void SimSetMachineId(uint16_t bx, uint16_t cx, uint8_t dh);
+// Writes into the real-mode memory image at segment:offset.
+void SimPokeByte(uint16_t segment, uint16_t offset, uint8_t value);
+void SimPokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+// What functions 490Dh (the task table address) and 4F14h (its entry count) answer.
+void SimSetTaskTable(uint16_t segment, uint16_t offset, uint16_t count);
+// System Manager calls made since the last reset.
+int32_t SimSystemManagerCalls();
+void SimSetShiftFlags(uint8_t flags);
+// Scan codes sent to the keyboard handler since the last reset.
+int32_t SimScanCodeCount();
+const uint8_t* SimScanCodes();
+// When set, the keyboard handler clears the active byte of the task entry at segment:offset
+// once it has seen the full closing sequence, and then adds the keys to console input.
+void SimCloseCalcOnKeys(uint16_t segment, uint16_t offset, const char* keysLeftBehind);
+// Times ShiftFlags was read since the last reset.
+int32_t SimShiftFlagReads();
+
+#endif

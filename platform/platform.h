@@ -1,0 +1,158 @@
+// Every operation that touches the operating system, the BIOS or the console.
+// host.cpp answers them on a PC, dos.cpp on the palmtop; logic modules call nothing else.
+#ifndef KAMBIO_PLATFORM_H
+#define KAMBIO_PLATFORM_H
+
+#include <stdarg.h>
+#include <stdint.h>
+
+// Longest DOS path the program builds or accepts, terminator included.
+#ifndef KAMBIO_MAX_PATH
+#define KAMBIO_MAX_PATH 260
+#endif
+
+// Bytes a byte stream reads from the file at a time.
+#ifndef KAMBIO_STREAM_BUFFER
+#define KAMBIO_STREAM_BUFFER 2048
+#endif
+
+const int16_t MaxPathLength = KAMBIO_MAX_PATH;
+const int16_t StreamBufferSize = KAMBIO_STREAM_BUFFER;
+const int16_t TextLineLimit = 255;     // characters one text line read delivers at most
+const int16_t ConsoleLineLimit = 78;   // characters a console answer holds at most
+const int16_t NoFile = -1;             // the handle of a file that did not open
+const int16_t EndOfStream = -1;        // what a byte read gives at the end of the file
+
+// ---- Memory ---------------------------------------------------------------
+
+// Allocates size bytes; none (nullptr) when memory is lacking.
+void* AllocMemory(uint16_t size);
+// Releases memory from AllocMemory; none is ignored.
+void FreeMemory(void* memory);
+
+// ---- Binary files ---------------------------------------------------------
+
+// Opens an existing file for reading in binary mode; NoFile when it cannot.
+int16_t OpenBinaryRead(const char* path);
+// Creates the file, or empties an existing one, for writing in binary mode; NoFile on failure.
+int16_t CreateBinaryWrite(const char* path);
+// Empties an existing file for writing in binary mode, never creating one; NoFile when missing.
+int16_t OpenExistingBinaryWrite(const char* path);
+// Moves to the file's end and gives its length, or -1 on failure.
+int32_t SeekBinaryEnd(int16_t file);
+// Moves to the file's start; false on failure.
+bool SeekBinaryStart(int16_t file);
+// Reads up to count bytes; gives the number read, or -1 on failure.
+int32_t ReadBinary(int16_t file, void* buffer, uint16_t count);
+// Writes count bytes; gives the number written, or -1 on failure.
+int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count);
+// Closes the file; false when closing reports an error (unwritten data included).
+bool CloseBinary(int16_t file);
+
+// ---- The byte stream --------------------------------------------------------
+
+// A buffered binary reader. The bytes from next up to end are read from the
+// file and not yet consumed; a reader may consume them directly by advancing next.
+struct ByteStream {
+    int16_t file;
+    uint8_t* next;
+    uint8_t* end;
+    bool failed;        // a read of the file reported an error
+    uint8_t buffer[KAMBIO_STREAM_BUFFER + 1];   // one byte of room for a push-back
+};
+
+// Opens the file for reading as a byte stream; false when it cannot.
+bool OpenByteStream(ByteStream* stream, const char* path);
+// Moves to offset bytes from the start; an offset beyond the end makes the next read meet the end.
+void SeekByteStream(ByteStream* stream, int32_t offset);
+// Refills the buffer and gives the next byte, or EndOfStream; called when next has reached end.
+int16_t FillByteStream(ByteStream* stream);
+// Gives the next byte (0 to 255), or EndOfStream at the end of the file or on a read error.
+inline int16_t ReadStreamByte(ByteStream* stream)
+{
+    if (stream->next < stream->end)
+        return *stream->next++;
+    return FillByteStream(stream);
+}
+// Gives back the byte just read, so that the next read delivers it again.
+void PushBackStreamByte(ByteStream* stream, int16_t byte);
+// Closes the stream; false when a read or the close reported an error.
+bool CloseByteStream(ByteStream* stream);
+
+// ---- Text files (DOS text mode: CR dropped and Ctrl-Z ends on reading, LF written as CR LF) ----
+
+struct TextFile;
+
+// Opens an existing file for reading as text; none when it cannot.
+TextFile* OpenTextRead(const char* path);
+// Creates the file, or empties an existing one, for writing as text; none on failure.
+TextFile* CreateTextWrite(const char* path);
+// Reads one line of at most TextLineLimit characters, up to and including its line feed,
+// into line (room for TextLineLimit + 1); false at the end of the input or on a read error.
+bool ReadTextLine(TextFile* file, char* line);
+// Writes the text, each line feed as CR LF; false on failure.
+bool WriteText(TextFile* file, const char* text);
+// Writes the formatted text (%s, %d, %f, %lf), each line feed as CR LF; false on failure.
+bool WriteTextFormat(TextFile* file, const char* format, ...);
+// Closes the file; false when closing reports an error (unwritten data included).
+bool CloseText(TextFile* file);
+
+// ---- The program's own path --------------------------------------------------
+
+// Gives the full path of the running program file; false when it cannot be found.
+bool GetProgramPath(char* path);
+// Splits a path into drive, directory, base name and extension (each with room for MaxPathLength).
+void SplitPath(const char* path, char* drive, char* directory, char* name, char* extension);
+// Joins the four parts of SplitPath into path (room for MaxPathLength); false when it would not fit.
+bool JoinPath(char* path, const char* drive, const char* directory, const char* name, const char* extension);
+
+// ---- Standard streams ---------------------------------------------------------
+
+// Writes formatted text (%s, %d, %f, %lf) to standard output.
+void PrintOutput(const char* format, ...);
+// Writes formatted text to the error stream, after everything written to standard output.
+void PrintErrorList(const char* format, va_list values);
+void PrintError(const char* format, ...);
+
+// ---- Console --------------------------------------------------------------
+
+// Reads one character of console input without echo, waiting for one (DOS function 07h);
+// gives at once when console input has ended.
+int16_t ReadKey();
+// Tells, without waiting, whether console input holds a character (DOS function 0Bh).
+bool KeyWaiting();
+// Writes the text straight to the screen, with exactly the line-end characters it holds.
+void WriteConsole(const char* text);
+// Reads an answer line of at most ConsoleLineLimit characters, echoed as typed; Backspace and
+// the Left arrow remove the last character, other extended keys are ignored, Enter ends the
+// line unechoed. line has room for ConsoleLineLimit + 1.
+void ReadConsoleLine(char* line);
+
+// ---- The end of the process ----------------------------------------------------
+
+// Writes out buffered output, closes open files and ends the process with the low byte of status.
+void EndProcess(int16_t status);
+
+// ---- Palmtop BIOS, System Manager, keyboard and display ------------------------
+
+struct MachineId {
+    uint16_t bx;
+    uint16_t cx;
+    uint8_t dh;
+};
+
+// INT 15h AX=4DD4h, the HP 100LX/200LX BIOS identification: BX, CX and DH as left.
+void QueryMachineId(MachineId* id);
+// Reads the word (little-endian) or byte at segment:offset of real-mode memory.
+uint16_t PeekWord(uint16_t segment, uint16_t offset);
+uint8_t PeekByte(uint16_t segment, uint16_t offset);
+// INT 7Eh with AX = function; gives DX:AX, DX the high half.
+uint32_t SystemManagerCall(uint16_t function);
+// INT 16h AH=02h: the BIOS shift state in AL (bit 0 right Shift, bit 1 left Shift).
+uint8_t ShiftFlags();
+// Puts the byte in keyboard port 60h and raises INT 9; the handler has acted on it on return.
+void SendScanCode(uint8_t code);
+// INT 5Fh, the palmtop display service, with AX, BX, CX and DX; gives AX.
+uint16_t DisplayServiceCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx);
+
+#endif

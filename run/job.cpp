@@ -1,0 +1,29 @@
+// The run's settings record and the release of what the run owns.
+#include "run/job.h"
+
+#include "platform/platform.h"
+
+void InitJobSettings(JobSettings* job)
+{
+    job->section = "default";
+    job->dataFile = nullptr;
+    job->startOffset = 0;
+    job->startText = nullptr;
+    job->skipComments = 0;
+}
+
+void ReleaseCurrencies(CurrencyRecord* records)
+{
+    for (int16_t i = 0; i < CalcSlotCount; i++) {
+        FreeMemory(records[i].searchText);
+        records[i].searchText = nullptr;
+    }
+}
+
+void ReleaseSettings(JobSettings* job)
+{
+    FreeMemory(job->dataFile);
+    job->dataFile = nullptr;
+    FreeMemory(job->startText);
+    job->startText = nullptr;
+}

@@ -1,0 +1,23 @@
+// The run sequence: the program's entry point, which owns the working data of the run
+// and calls every step once, in a fixed order.
+#include "calcenv/currency.h"
+#include "platform/platform.h"
+#include "run/job.h"
+#include "run/report.h"
+#include "run/status.h"
+
+int main(int argc, char** argv)
+{
+    CurrencyRecord records[CalcSlotCount];
+    JobSettings job;
+    InitJobSettings(&job);
+    PrintOutput("%s", BannerText);
+    if (LoadCalcCurrencies(records) == 0)
+        ReportError(ExitMachineOrCalcFile, "No Currency Conversion data found in Calc.env\n");
+    if (argc > 1)
+        job.section = argv[1];
+    StoreCalcCurrencies(records);
+    ReleaseCurrencies(records);
+    ReleaseSettings(&job);
+    return ExitSuccess;
+}

@@ -1,0 +1,222 @@
+#include "platform/host_sim.h"
+#include "platform/platform.h"
+#include "support/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// A scratch drive C: for in-process use; restores the variables on the way out.
+class HostFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("KAMBIO_DRIVE_C", scratch.driveC.c_str(), 1);
+        unsetenv("KAMBIO_DRIVE_D");
+        SimClearFaults();
+    }
+    void TearDown() override
+    {
+        unsetenv("KAMBIO_DRIVE_C");
+        unsetenv("KAMBIO_DRIVE_D");
+        SimClearFaults();
+    }
+    std::string ReadAll(const char* dosPath)
+    {
+        ByteStream stream;
+        std::string bytes;
+        if (!OpenByteStream(&stream, dosPath))
+            return "<missing>";
+        for (int16_t c; (c = ReadStreamByte(&stream)) != EndOfStream;)
+            bytes += static_cast<char>(c);
+        CloseByteStream(&stream);
+        return bytes;
+    }
+    Scratch scratch;
+};
+
+TEST_F(HostFiles, DosPathsNameFilesBelowTheDriveFolderCaseInsensitively)
+{
+    scratch.Write(scratch.CPath("SYS/CALC.ENV"), std::string("upper"));
+    scratch.Write(scratch.CPath("Mixed/calc.env"), std::string("exact"));
+    scratch.Write(scratch.CPath("Mixed/CALC.ENV"), std::string("other"));
+    scratch.Write(scratch.CPath("Order/Calc.Env"), std::string("lower in byte order"));
+    scratch.Write(scratch.CPath("Order/CALC.ENV"), std::string("first in byte order"));
+    scratch.Write(scratch.CPath("MYPATHMYFILE.EXT"), std::string("root file"));
+    EXPECT_EQ(ReadAll("c:\\sys\\calc.env"), "upper");
+    EXPECT_EQ(ReadAll("C:/Sys/Calc.Env"), "upper");
+    EXPECT_EQ(ReadAll("c:\\mixed\\calc.env"), "exact");
+    EXPECT_EQ(ReadAll("c:\\order\\calc.env"), "first in byte order");
+    EXPECT_EQ(ReadAll("c:mypathmyfile.ext"), "root file");
+    EXPECT_EQ(ReadAll("\\sys\\calc.env"), "upper");
+    EXPECT_EQ(ReadAll((scratch.driveC + "/SYS/CALC.ENV").c_str()), "upper");
+    EXPECT_EQ(ReadAll((scratch.driveC + "/sys/calc.env").c_str()), "<missing>") << "a host path is used as it stands";
+    EXPECT_EQ(ReadAll("d:\\rates.htm"), "<missing>") << "a drive without a folder is unavailable";
+    scratch.Write(scratch.root + "/d/RATES.HTM", std::string("on d"));
+    setenv("KAMBIO_DRIVE_D", (scratch.root + "/d").c_str(), 1);
+    EXPECT_EQ(ReadAll("D:\\rates.htm"), "on d");
+}
+
+TEST_F(HostFiles, ANewFileIsCreatedWithItsNameAsWrittenInTheFolderFound)
+{
+    scratch.Write(scratch.CPath("_dat/calc.env"), std::string("x"));
+    int16_t file = CreateBinaryWrite("c:\\_DAT\\New.Bak");
+    ASSERT_NE(file, NoFile);
+    EXPECT_EQ(WriteBinary(file, "ab", 2), 2);
+    EXPECT_TRUE(CloseBinary(file));
+    EXPECT_EQ(scratch.Read(scratch.CPath("_dat/New.Bak")), "ab");
+    EXPECT_EQ(OpenExistingBinaryWrite("c:\\_dat\\absent.env"), NoFile);
+    EXPECT_FALSE(scratch.Exists(scratch.CPath("_dat/absent.env")));
+}
+
+TEST_F(HostFiles, TextFilesKeepDosTextModeBothWays)
+{
+    std::string longLine(300, 'x');
+    scratch.Write(scratch.CPath("t.cfg"), "a\r\nb\n" + longLine + "\nc\x1a" "after");
+    TextFile* in = OpenTextRead("c:\\T.CFG");
+    ASSERT_NE(in, nullptr);
+    char line[TextLineLimit + 1];
+    std::vector<std::string> lines;
+    while (ReadTextLine(in, line))
+        lines.push_back(line);
+    EXPECT_TRUE(CloseText(in));
+    EXPECT_EQ(lines, (std::vector<std::string>{"a\n", "b\n", std::string(255, 'x'), std::string(45, 'x') + "\n", "c"}));
+
+    TextFile* out = CreateTextWrite("c:\\out.txt");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(WriteText(out, "one\ntwo"));
+    EXPECT_TRUE(WriteTextFormat(out, "%s=%d,%f\n", "USD", 1, 1.0));
+    EXPECT_TRUE(CloseText(out));
+    EXPECT_EQ(scratch.Read(scratch.CPath("out.txt")), "one\r\ntwoUSD=1,1.000000\r\n");
+}
+
+TEST_F(HostFiles, ByteStreamReadsAcrossBlocksPushesBackAndSeeksPastTheEnd)
+{
+    std::string bytes;
+    for (int i = 0; i < StreamBufferSize * 3 + 17; i++)
+        bytes += static_cast<char>(i * 31 + 7);
+    scratch.Write(scratch.CPath("rates.bin"), bytes);
+    EXPECT_EQ(ReadAll("c:rates.bin"), bytes);
+
+    ByteStream stream;
+    ASSERT_TRUE(OpenByteStream(&stream, "c:rates.bin"));
+    SeekByteStream(&stream, StreamBufferSize - 1);
+    int16_t last = ReadStreamByte(&stream);
+    EXPECT_EQ(last, static_cast<unsigned char>(bytes[StreamBufferSize - 1]));
+    int16_t first = ReadStreamByte(&stream);   // from the next block
+    PushBackStreamByte(&stream, first);
+    EXPECT_EQ(ReadStreamByte(&stream), first);
+    EXPECT_EQ(ReadStreamByte(&stream), static_cast<unsigned char>(bytes[StreamBufferSize + 1]));
+    SeekByteStream(&stream, static_cast<int32_t>(bytes.size()) + 10);
+    EXPECT_EQ(ReadStreamByte(&stream), EndOfStream);
+    EXPECT_TRUE(CloseByteStream(&stream));
+
+    ASSERT_TRUE(OpenByteStream(&stream, "c:rates.bin"));
+    SimFailNth(FaultRead, 2, false);
+    int count = 0;
+    while (ReadStreamByte(&stream) != EndOfStream)
+        count++;
+    EXPECT_EQ(count, StreamBufferSize) << "a failed read ends the stream";
+    EXPECT_FALSE(CloseByteStream(&stream)) << "and is reported when it is closed";
+}
+
+TEST_F(HostFiles, FaultCountdownFailsTheNthCallOnceOrFromThenOn)
+{
+    SimFailNth(FaultAlloc, 2, false);
+    void* a = AllocMemory(8);
+    void* b = AllocMemory(8);
+    void* c = AllocMemory(8);
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_NE(c, nullptr);
+    EXPECT_EQ(SimLiveAllocations(), 2);
+    FreeMemory(a);
+    FreeMemory(c);
+    FreeMemory(nullptr);
+    EXPECT_EQ(SimLiveAllocations(), 0);
+    SimFailNth(FaultOpen, 1, true);
+    EXPECT_EQ(OpenBinaryRead("c:\\x"), NoFile);
+    EXPECT_EQ(CreateTextWrite("c:\\x"), nullptr);
+    EXPECT_EQ(SimInjectedCount(), 3);
+    SimClearFaults();
+    TextFile* made = CreateTextWrite("c:\\x");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(CloseText(made));
+}
+
+TEST(HostPaths, SplitAndJoinKeepDriveDirectoryNameAndExtension)
+{
+    struct Case {
+        const char* path;
+        const char* drive;
+        const char* directory;
+        const char* name;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"C:\\BIN\\KAMBIO.EXE", "C:", "\\BIN\\", "KAMBIO", ".EXE"},
+        {"/home/me/build/kambio", "", "/home/me/build/", "kambio", ""},
+        {"a:kambio.x.exe", "a:", "", "kambio.x", ".exe"},
+        {"/opt/v1.2/kambio", "", "/opt/v1.2/", "kambio", ""},
+        {"/opt/.hidden", "", "/opt/", ".hidden", ""},
+    };
+    for (const Case& c : cases) {
+        char drive[KAMBIO_MAX_PATH], directory[KAMBIO_MAX_PATH], name[KAMBIO_MAX_PATH], extension[KAMBIO_MAX_PATH];
+        SplitPath(c.path, drive, directory, name, extension);
+        EXPECT_STREQ(drive, c.drive) << c.path;
+        EXPECT_STREQ(directory, c.directory) << c.path;
+        EXPECT_STREQ(name, c.name) << c.path;
+        EXPECT_STREQ(extension, c.extension) << c.path;
+        char joined[KAMBIO_MAX_PATH];
+        ASSERT_TRUE(JoinPath(joined, drive, directory, name, ".cfg"));
+        EXPECT_EQ(std::string(joined), std::string(c.drive) + c.directory + c.name + ".cfg");
+    }
+    char tooLong[KAMBIO_MAX_PATH];
+    EXPECT_FALSE(JoinPath(tooLong, "", std::string(KAMBIO_MAX_PATH, 'd').c_str(), "n", ".cfg"));
+}
+
+TEST(HostConsole, LineInputEditsEchoesAndNeverWaitsAtTheEnd)
+{
+    std::string long90(90, 'k');
+    SimSetConsoleInput(("yes\r\n" "ab\bc\x7f" "d\n" + long90 + "\r" "\n" "last").c_str());
+    char line[ConsoleLineLimit + 1];
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; i++) {
+        ReadConsoleLine(line);
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"yes", "ad", std::string(78, 'k'), "last", ""}));
+    EXPECT_EQ(std::string(SimConsoleOutput()), "yesab\b \bc\b \bd" + std::string(78, 'k') + "last");
+    EXPECT_FALSE(KeyWaiting());
+    EXPECT_EQ(ReadKey(), 0);
+    SimSetConsoleInput("q");
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(ReadKey(), 'q');
+    EXPECT_FALSE(KeyWaiting());
+    SimSetConsoleInput(nullptr);
+}
+
+TEST(HostConsole, StandardInputIsTheConsoleOfTheProgram)
+{
+    // Keys and answer lines come from standard input, which then ends: nothing waits.
+    Scratch scratch;
+    std::string input = "xy\r\nline two\n";
+    RunResult r = scratch.RunChild([] {
+        char line[ConsoleLineLimit + 1];
+        bool waiting = KeyWaiting();
+        int16_t key = ReadKey();
+        ReadConsoleLine(line);
+        printf("|%d %c %s|", waiting, key, line);
+        ReadConsoleLine(line);
+        printf("|%s|", line);
+        ReadConsoleLine(line);
+        printf("|%s|%d %d\n", line, KeyWaiting(), ReadKey());
+    }, false, &input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "y|1 x y|line two|line two|||0 0\n");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Test support: a scratch palmtop (program folder and drive C:) and runs of the program
+// in it, as a separate process or in a forked child of the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status = -1;
+    std::string out;    // standard output (both streams when merged)
+    std::string err;    // the error stream (empty when merged)
+};
+
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    std::string root;      // everything lives below it
+    std::string program;   // the program folder, holding a copy of the program
+    std::string driveC;    // the folder that stands for drive C:
+
+    std::string CPath(const std::string& relative) const { return driveC + "/" + relative; }
+    std::string ConfigPath() const { return program + "/kambio.cfg"; }
+    void Write(const std::string& path, const std::string& bytes) const;
+    void Write(const std::string& path, const std::vector<unsigned char>& bytes) const;
+    std::string Read(const std::string& path) const;
+    bool Exists(const std::string& path) const;
+
+    // Runs the program copy with arguments; input is standard input (none: /dev/null).
+    RunResult Run(const std::vector<std::string>& args = {}, const std::string* input = nullptr,
+                  bool merge = false) const;
+    // Runs body in a forked child with the scratch drive and folder in place, collecting
+    // its output; the child ends with body's exit or with status 0 when body returns.
+    RunResult RunChild(const std::function<void()>& body, bool merge = false, const std::string* input = nullptr) const;
+};
+
+std::string ReadFile(const std::string& path);
+// Equal byte strings, or a failure naming the first offset where they differ.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
+void WriteFile(const std::string& path, const std::string& bytes);
