@@ -1,0 +1,381 @@
+// The line-preserving configuration store. Every text it holds is its own copy, every
+// allocation goes through the retrying allocator, and a save writes each line in the
+// normalised form: "key=value", "[section]" or the plain text.
+#include "config/store.h"
+
+#include "calcenv/decimal.h"
+#include "platform/platform.h"
+#include "run/report.h"
+#include "run/status.h"
+
+#include <string.h>
+
+namespace {
+
+struct ConfigStore {
+    ConfigEntry* head;
+    ConfigEntry* tail;
+    char* currentSection;   // while loading: the section text the next line joins
+    char* loadedPath;       // owned copy of the path of the last load
+};
+
+ConfigStore store = {nullptr, nullptr, nullptr, nullptr};
+MemFailHandler memFailHandler = PalMemFail;
+
+// Drops white space from both ends of text, in place.
+char* TrimSpace(char* text)
+{
+    while (IsTextSpace(*text))
+        text++;
+    size_t length = strlen(text);
+    while (length > 0 && IsTextSpace(text[length - 1]))
+        text[--length] = '\0';
+    return text;
+}
+
+// Drops one pair of single quotes around a text of two or more characters, in place.
+char* StripQuotes(char* text)
+{
+    size_t length = strlen(text);
+    if (length >= 2 && text[0] == '\'' && text[length - 1] == '\'') {
+        text[length - 1] = '\0';
+        return text + 1;
+    }
+    return text;
+}
+
+// The load could not copy a line (the handler gave up): releases what the line had
+// already copied, so that the store holds whole lines only, and ends the run.
+void LoadFailed(TextFile* file, char* section, char* key)
+{
+    FreeMemory(section);
+    FreeMemory(key);
+    CloseText(file);
+    FatalExit("Out of mem in LoadConfigFile\n", ExitMachineOrCalcFile);
+}
+
+// A header is the first entry of a run of its section (a new section text begins there),
+// or an entry with an empty key whose value is its section's name.
+bool IsHeaderEntry(const ConfigEntry* entry)
+{
+    if (entry->prev != nullptr && entry->prev->section != entry->section)
+        return true;
+    return entry->key[0] == '\0' && strcmp(entry->value, entry->section) == 0;
+}
+
+// True when a value would read back differently without its quotes: white space or a
+// quote at its ends, or, for a plain line, a text that would read back as a header.
+bool NeedsQuotes(const char* value, bool plain)
+{
+    size_t length = strlen(value);
+    if (length == 0)
+        return false;
+    char first = value[0];
+    char last = value[length - 1];
+    if (IsTextSpace(first) || IsTextSpace(last))
+        return true;
+    if (length >= 2 && first == '\'' && last == '\'')
+        return true;
+    return plain && length >= 2 && first == '[' && last == ']';
+}
+
+bool WriteEntry(TextFile* file, const ConfigEntry* entry)
+{
+    if (IsHeaderEntry(entry))
+        return WriteTextFormat(file, "[%s]\n", entry->section);
+    bool plain = entry->key[0] == '\0';
+    const char* quote = NeedsQuotes(entry->value, plain) ? "'" : "";
+    if (plain)
+        return WriteTextFormat(file, "%s%s%s\n", quote, entry->value, quote);
+    return WriteTextFormat(file, "%s=%s%s%s\n", entry->key, quote, entry->value, quote);
+}
+
+void InsertFailed(void* entry, char* key, char* value, char* section)
+{
+    FreeMemory(entry);
+    FreeMemory(key);
+    FreeMemory(value);
+    FreeMemory(section);
+    PrintError("out of mem in InsertConfigEntry\n");
+    EndProcess(static_cast<int16_t>(ExitInsertFailed));
+}
+
+}  // namespace
+
+void* AllocRetry(uint16_t size)
+{
+    for (;;) {
+        void* memory = AllocMemory(size);
+        if (memory != nullptr)
+            return memory;
+        if (memFailHandler(size) == 0)
+            return nullptr;
+    }
+}
+
+char* DupRetry(const char* text)
+{
+    uint16_t size = static_cast<uint16_t>(strlen(text) + 1);
+    for (;;) {
+        char* copy = static_cast<char*>(AllocMemory(size));
+        if (copy != nullptr) {
+            memcpy(copy, text, size);
+            return copy;
+        }
+        if (memFailHandler(size) == 0)
+            return nullptr;
+    }
+}
+
+int16_t PalMemFail(uint16_t size)
+{
+    (void)size;
+    FatalExit("PalMemFail: Out of memory !", ExitOutOfMemory);
+    return 0;
+}
+
+MemFailHandler InstallMemFailHandler(MemFailHandler handler)
+{
+    MemFailHandler previous = memFailHandler;
+    memFailHandler = handler;
+    return previous;
+}
+
+ConfigEntry* FirstConfigEntry()
+{
+    return store.head;
+}
+
+void AddConfigEntry(char* section, char* key, char* value, int16_t line)
+{
+    ConfigEntry* entry = static_cast<ConfigEntry*>(AllocRetry(sizeof(ConfigEntry)));
+    if (entry == nullptr) {
+        FreeMemory(key);
+        FreeMemory(value);
+        if (store.tail == nullptr || store.tail->section != section)
+            FreeMemory(section);   // a section text that no entry refers to yet
+        FatalExit("Out of mem in AddConfigEntry\n", ExitMachineOrCalcFile);
+    }
+    entry->prev = store.tail;
+    entry->next = nullptr;
+    entry->section = section;
+    entry->key = key;
+    entry->value = value;
+    entry->line = line;
+    if (store.tail != nullptr)
+        store.tail->next = entry;
+    else
+        store.head = entry;
+    store.tail = entry;
+}
+
+void LoadConfigFile(const char* path)
+{
+    TextFile* file = OpenTextRead(path);
+    if (file == nullptr)
+        return;
+    FreeMemory(store.loadedPath);
+    store.loadedPath = DupRetry(path);
+    char* section = store.loadedPath != nullptr ? DupRetry(path) : nullptr;
+    char* key = section != nullptr ? DupRetry("") : nullptr;
+    char* value = key != nullptr ? DupRetry(path) : nullptr;
+    if (value == nullptr)
+        LoadFailed(file, section, key);
+    store.currentSection = section;
+    AddConfigEntry(store.currentSection, key, value, 0);
+    char piece[TextLineLimit + 1];
+    int16_t line = 0;
+    bool pieceOfLongLine = false;
+    while (ReadTextLine(file, piece)) {
+        // A line of exactly the piece length ends with a piece that is its line feed alone:
+        // that ends the line and is no line of its own.
+        bool lineEndOnly = pieceOfLongLine && strcmp(piece, "\n") == 0;
+        pieceOfLongLine = strlen(piece) == static_cast<size_t>(TextLineLimit) && strchr(piece, '\n') == nullptr;
+        if (lineEndOnly)
+            continue;
+        line++;
+        char* text = TrimSpace(piece);
+        size_t length = strlen(text);
+        char* newSection = nullptr;
+        if (length >= 2 && text[0] == '[' && text[length - 1] == ']') {
+            text[length - 1] = '\0';
+            text++;
+            newSection = DupRetry(text);
+            if (newSection == nullptr)
+                LoadFailed(file, nullptr, nullptr);
+        }
+        char* keyText = text + strlen(text);   // the empty text
+        char* valueText = text;
+        char* equals = strchr(text, '=');
+        if (equals != nullptr) {
+            *equals = '\0';
+            keyText = TrimSpace(text);
+            valueText = equals + 1;
+        }
+        valueText = StripQuotes(TrimSpace(valueText));
+        key = DupRetry(keyText);
+        value = key != nullptr ? DupRetry(valueText) : nullptr;
+        if (value == nullptr)
+            LoadFailed(file, newSection, key);
+        if (newSection != nullptr)
+            store.currentSection = newSection;
+        AddConfigEntry(store.currentSection, key, value, line);
+    }
+    CloseText(file);
+}
+
+const char* LookupConfigString(const char* section, const char* key, const char* fallback)
+{
+    for (ConfigEntry* entry = store.head; entry != nullptr; entry = entry->next)
+        if (strcmp(entry->section, section) == 0 && strcmp(entry->key, key) == 0)
+            return entry->value;
+    return fallback;
+}
+
+int16_t LookupConfigInt(const char* section, const char* key, int16_t fallback)
+{
+    const char* text = LookupConfigString(section, key, "NAN");
+    const char* p = text;
+    while (IsTextSpace(*p))
+        p++;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        p++;
+    }
+    uint32_t radix = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && strchr("0123456789abcdefABCDEF", p[2]) != nullptr && p[2] != '\0') {
+        radix = 16;
+        p += 2;
+    } else if (p[0] == '0') {
+        radix = 8;
+    }
+    const char* digits = p;
+    uint32_t number = 0;
+    for (;; p++) {
+        uint32_t digit;
+        if (*p >= '0' && *p <= '9')
+            digit = static_cast<uint32_t>(*p - '0');
+        else if (*p >= 'a' && *p <= 'f')
+            digit = static_cast<uint32_t>(*p - 'a' + 10);
+        else if (*p >= 'A' && *p <= 'F')
+            digit = static_cast<uint32_t>(*p - 'A' + 10);
+        else
+            break;
+        if (digit >= radix)
+            break;
+        number = number * radix + digit;   // modulo 2^32
+    }
+    const char* stop = p != digits ? p : text;   // no number at all: reading stops at the start
+    if (*stop != ' ' && *stop != '\t' && *stop != ';' && *stop != '\0')
+        return fallback;
+    if (negative)
+        number = 0u - number;
+    return static_cast<int16_t>(static_cast<uint16_t>(number & 0xFFFF));
+}
+
+void InsertConfigEntry(const char* section, const char* key, const char* value, ConfigEntry* after)
+{
+    ConfigEntry* entry = static_cast<ConfigEntry*>(AllocRetry(sizeof(ConfigEntry)));
+    if (entry == nullptr)
+        InsertFailed(nullptr, nullptr, nullptr, nullptr);
+    char* ownSection = nullptr;
+    if ((key[0] == '\0' && strcmp(value, section) == 0) || after == nullptr) {
+        ownSection = DupRetry(section);
+        if (ownSection == nullptr)
+            InsertFailed(entry, nullptr, nullptr, nullptr);
+    }
+    char* keyCopy = DupRetry(key);
+    if (keyCopy == nullptr)
+        InsertFailed(entry, nullptr, nullptr, ownSection);
+    char* valueCopy = DupRetry(value);
+    if (valueCopy == nullptr)
+        InsertFailed(entry, keyCopy, nullptr, ownSection);
+    entry->section = ownSection != nullptr ? ownSection : after->section;
+    entry->key = keyCopy;
+    entry->value = valueCopy;
+    entry->prev = after;
+    entry->next = after != nullptr ? after->next : store.head;
+    entry->line = static_cast<int16_t>(after != nullptr ? after->line + 1 : 1);
+    if (entry->next != nullptr)
+        entry->next->prev = entry;
+    else
+        store.tail = entry;
+    if (after != nullptr)
+        after->next = entry;
+    else
+        store.head = entry;
+    for (ConfigEntry* later = entry->next; later != nullptr; later = later->next)
+        later->line++;
+}
+
+void SetConfigEntry(const char* section, const char* key, const char* value, int16_t mode)
+{
+    ConfigEntry* first = store.head;
+    while (first != nullptr && strcmp(first->section, section) != 0)
+        first = first->next;
+    if (first == nullptr) {
+        InsertConfigEntry(section, "", section, store.tail);
+        InsertConfigEntry(section, key, value, store.tail);
+        return;
+    }
+    ConfigEntry* last = first;
+    while (last->next != nullptr && strcmp(last->next->section, section) == 0)
+        last = last->next;
+    if ((mode & 1) != 0) {
+        for (ConfigEntry* entry = first; entry != last->next; entry = entry->next) {
+            if (strcmp(entry->key, key) != 0)
+                continue;
+            char* copy = DupRetry(value);
+            if (copy != nullptr) {
+                FreeMemory(entry->value);
+                entry->value = copy;
+            }
+            return;
+        }
+    }
+    // After the run's last key line, ahead of the comments and blank lines that close it;
+    // straight after the run's first line when the run holds no other key line.
+    ConfigEntry* at = last;
+    while (at != first && at->key[0] == '\0')
+        at = at->prev;
+    InsertConfigEntry(section, key, value, at);
+}
+
+int16_t SaveConfigFile(const char* path)
+{
+    TextFile* file = CreateTextWrite(path);
+    if (file == nullptr)
+        return 0;
+    ConfigEntry* entry = store.head;
+    if (entry != nullptr && store.loadedPath != nullptr && strcmp(entry->section, store.loadedPath) == 0)
+        entry = entry->next;
+    for (; entry != nullptr; entry = entry->next) {
+        if (!WriteEntry(file, entry)) {
+            CloseText(file);
+            return 0;
+        }
+    }
+    return CloseText(file) ? 1 : 0;
+}
+
+void FreeConfig()
+{
+    const char* previousSection = nullptr;
+    ConfigEntry* entry = store.head;
+    while (entry != nullptr) {
+        ConfigEntry* next = entry->next;
+        if (entry->section != previousSection)
+            FreeMemory(entry->section);
+        previousSection = entry->section;
+        FreeMemory(entry->key);
+        FreeMemory(entry->value);
+        FreeMemory(entry);
+        entry = next;
+    }
+    store.head = nullptr;
+    store.tail = nullptr;
+    store.currentSection = nullptr;
+    FreeMemory(store.loadedPath);
+    store.loadedPath = nullptr;
+}

@@ -1,0 +1,66 @@
+// The configuration store: one INI-like text file held in memory as a doubly linked list
+// of its lines, looked up by section and key, extended beside the keys of a section and
+// written back line for line. One store per program.
+#ifndef KAMBIO_STORE_H
+#define KAMBIO_STORE_H
+
+#include <stdint.h>
+
+struct ConfigEntry {
+    ConfigEntry* prev;
+    ConfigEntry* next;
+    char* section;   // shared by every entry of one run of consecutive lines of a section
+    char* key;       // owned: the text before the first '=', empty for any other line
+    char* value;     // owned: the text after the first '=', or the whole line
+    int16_t line;    // 0 for the entry standing for the file itself, then 1, 2, ...
+};
+
+// The memory-failure handler: takes the size of the allocation that failed and gives
+// nonzero to have it tried again, 0 to give up.
+typedef int16_t (*MemFailHandler)(uint16_t size);
+
+// Loads the file at path, adding one entry per line after an entry for the file itself;
+// a file that cannot be opened leaves the store as it was.
+void LoadConfigFile(const char* path);
+
+// Gives the stored value of the first entry with that section and key, or fallback.
+const char* LookupConfigString(const char* section, const char* key, const char* fallback);
+
+// Gives the value read as an integer (prefix 0x hexadecimal, 0 octal, else decimal) in its
+// low 16 bits, when the number is followed by a space, a tab, a ';' or the end; else fallback.
+int16_t LookupConfigInt(const char* section, const char* key, int16_t fallback);
+
+// Mode bit 0 set: replace the value of the key's first line in the section's first run.
+// Otherwise (or when there is none) add a key line after the last key line of that run,
+// or a header and the key line at the end when the section is not in the store.
+void SetConfigEntry(const char* section, const char* key, const char* value, int16_t mode);
+
+// Inserts copies of key and value after the entry given (none: at the head) and renumbers
+// the lines after it. A handler that gives up ends the run with status 255.
+void InsertConfigEntry(const char* section, const char* key, const char* value, ConfigEntry* after);
+
+// Appends an entry that takes over key and value and shares section. A handler that
+// gives up ends the run through FatalExit with status 1.
+void AddConfigEntry(char* section, char* key, char* value, int16_t line);
+
+// Writes every line but the file's own entry to path as DOS text; 1 when the file was
+// written, 0 when it could not be opened, written or closed.
+int16_t SaveConfigFile(const char* path);
+
+// Releases every entry and text; the store is empty again.
+void FreeConfig();
+
+// Allocation and text copy that retry while the handler asks for it; none when it gives up.
+void* AllocRetry(uint16_t size);
+char* DupRetry(const char* text);
+
+// The default handler: ends the run with "PalMemFail: Out of memory !" and status 99.
+int16_t PalMemFail(uint16_t size);
+
+// Puts handler in the handler slot and gives the one that was there.
+MemFailHandler InstallMemFailHandler(MemFailHandler handler);
+
+// The first entry of the store, for walking it; none while it is empty.
+ConfigEntry* FirstConfigEntry();
+
+#endif
