@@ -1,6 +1,7 @@
 // The run sequence: the program's entry point, which owns the working data of the run
 // and calls every step once, in a fixed order.
 #include "calcenv/currency.h"
+#include "config/settings.h"
 #include "platform/platform.h"
 #include "run/job.h"
 #include "run/report.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
         ReportError(ExitMachineOrCalcFile, "No Currency Conversion data found in Calc.env\n");
     if (argc > 1)
         job.section = argv[1];
+    if (ReadConversionSettings(records, &job) != 0)
+        return ExitMachineOrCalcFile;
     StoreCalcCurrencies(records);
     ReleaseCurrencies(records);
     ReleaseSettings(&job);

@@ -46,6 +46,8 @@ TEST(Run, WritesTheBannerAndEndsWithStatus0)
     Scratch scratch;
     Bytes env = MakeCalcEnv(Currencies);
     scratch.Write(scratch.CPath("_DAT/CALC.ENV"), env);
+    scratch.Write(scratch.ConfigPath(), std::string("[Europe]\nfile=c:rates.txt\n[EuropeV]\nDOLLAR=USD,0,1\nMARK=DEM,1,1\n"));
+    scratch.Write(scratch.CPath("rates.txt"), std::string("DEM 1.58\n"));
     RunResult r = scratch.Run({"Europe", "ignored"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, BannerText);

@@ -1,0 +1,43 @@
+// The default configuration file: a commented starting point the user edits, in the
+// text format that the configuration store reads back.
+#include "config/defaultcfg.h"
+
+#include "platform/platform.h"
+#include "run/report.h"
+#include "run/status.h"
+
+namespace {
+
+const char DefaultTemplate[] =
+    "[default]\n"
+    ";name of file containing conversion data\n"
+    "file=c:mypathmyfile.ext\n"
+    ";offset in bytes from start of file where to start, string to start search\n"
+    "start=0\n"
+    ";suncomment to ignore html comments <!-- -->\n"
+    "SkipHtmlComments=1\n"
+    "\n"
+    "[defaultV]\n"
+    ";Format:\n"
+    ";CalcName=FileName,numbers,factor\n"
+    ";(For base value numbers = 0)\n";
+
+}  // namespace
+
+void WriteDefaultConfig(const char* path, const CurrencyRecord* records)
+{
+    TextFile* file = CreateTextWrite(path);
+    if (file == nullptr)
+        ReportError(ExitDefaultConfig, "Unable to create %s\n", path);
+    PrintOutput("Creating configuration file %s\n", path);
+    bool written = WriteTextFormat(file, ";default config file for %s\n", BannerText) && WriteText(file, DefaultTemplate);
+    for (int16_t slot = 0; written && slot < CalcSlotCount; slot++)
+        if (records[slot].state > Empty)
+            written = WriteTextFormat(file, "%s=%s,%d,%f\n", records[slot].name, records[slot].name, 1, 1.0);
+    if (!written) {
+        CloseText(file);
+        ReportError(ExitDefaultConfig, "Error writing %s\n", path);
+    }
+    if (!CloseText(file))
+        ReportError(ExitDefaultConfig, "Error writing %s\n", path);
+}

@@ -1,0 +1,243 @@
+// The conversion settings: the job section ("file", "start", "SkipHtmlComments"), one
+// entry per Calc currency in the values section ("search text,position,factor"), the
+// single base currency, and the dialogue that adds placeholder entries.
+#include "config/settings.h"
+
+#include "calcenv/decimal.h"
+#include "config/defaultcfg.h"
+#include "config/store.h"
+#include "platform/platform.h"
+#include "run/report.h"
+#include "run/status.h"
+
+#include <string.h>
+
+namespace {
+
+const int16_t FieldCount = 3;   // fields of a currency entry; later ones are ignored
+const char PlaceholderEntry[] = "Name,1,1.0";
+const double LargestFactor = 1.7976931348623157e308;
+
+// The fields of a comma-separated value, found in a working copy of it.
+struct Fields {
+    char* copy;                 // owned: the value with its separating commas cut
+    char* field[FieldCount];    // none where the value has fewer fields
+    int16_t count;
+    int16_t entryLength;        // characters of the value up to the end of its first field
+};
+
+// Splits a copy of value at commas; empty fields are skipped. Running out of memory
+// ends the run as it does in the configuration store.
+void SplitFields(const char* value, Fields* fields)
+{
+    fields->copy = DupRetry(value);
+    if (fields->copy == nullptr)
+        PalMemFail(static_cast<uint16_t>(strlen(value) + 1));
+    fields->count = 0;
+    fields->entryLength = static_cast<int16_t>(strlen(value));
+    for (int16_t i = 0; i < FieldCount; i++)
+        fields->field[i] = nullptr;
+    char* p = fields->copy;
+    while (*p != '\0' && fields->count < FieldCount) {
+        while (*p == ',')
+            p++;
+        if (*p == '\0')
+            break;
+        fields->field[fields->count++] = p;
+        while (*p != '\0' && *p != ',')
+            p++;
+        if (fields->count == 1)
+            fields->entryLength = static_cast<int16_t>(p - fields->copy);
+        if (*p == ',')
+            *p++ = '\0';
+    }
+}
+
+// The text the messages about an entry print: its value up to the end of its first field.
+void FormEntryText(const char* value, const Fields* fields, char* text, int16_t room)
+{
+    int16_t length = fields->entryLength < room - 1 ? fields->entryLength : static_cast<int16_t>(room - 1);
+    memcpy(text, value, static_cast<size_t>(length));
+    text[length] = '\0';
+}
+
+// A 32-bit decimal integer: optional white space and sign, then digits taken modulo
+// 2^32 up to the first other character; no digits read as 0.
+int32_t ReadDecimalInteger(const char* text)
+{
+    while (IsTextSpace(*text))
+        text++;
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        text++;
+    }
+    uint32_t number = 0;
+    for (; *text >= '0' && *text <= '9'; text++)
+        number = number * 10 + static_cast<uint32_t>(*text - '0');
+    if (negative)
+        number = 0u - number;
+    return static_cast<int32_t>(number);
+}
+
+char* CopyText(const char* text)
+{
+    char* copy = DupRetry(text);
+    if (copy == nullptr)
+        PalMemFail(static_cast<uint16_t>(strlen(text) + 1));
+    return copy;
+}
+
+// An upper-cased copy (letters a to z only), made without the retrying allocator.
+char* CopyUpperCase(const char* text)
+{
+    size_t length = strlen(text);
+    char* copy = static_cast<char*>(AllocMemory(static_cast<uint16_t>(length + 1)));
+    if (copy == nullptr)
+        return nullptr;
+    for (size_t i = 0; i <= length; i++)
+        copy[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+    return copy;
+}
+
+void ReadJobSection(JobSettings* job, const char* path)
+{
+    const char* file = LookupConfigString(job->section, "file", nullptr);
+    if (file == nullptr)
+        ReportError(ExitConfigContent, "missing file entry in %s section of%s\n", job->section, path);
+    job->dataFile = CopyText(file);
+
+    const char* start = LookupConfigString(job->section, "start", nullptr);
+    if (start != nullptr) {
+        Fields fields;
+        SplitFields(start, &fields);
+        if (fields.count >= 1) {
+            job->startOffset = ReadDecimalInteger(fields.field[0]);
+            if (job->startOffset < 0) {
+                char text[TextLineLimit + 1];
+                FormEntryText(start, &fields, text, sizeof text);
+                ReportError(ExitConfigContent, "Bad start entry in section %s: %s\n", job->section, text);
+            }
+        }
+        if (fields.count >= 2)
+            job->startText = CopyText(fields.field[1]);
+        FreeMemory(fields.copy);
+    }
+    job->skipComments = LookupConfigInt(job->section, "SkipHtmlComments", 0);
+}
+
+// Reads the entry of one InCalc slot; base is the slot of the first base found, or -1.
+void ReadCurrencyEntry(CurrencyRecord* records, int16_t slot, const char* value, int16_t* base)
+{
+    CurrencyRecord* record = &records[slot];
+    Fields fields;
+    SplitFields(value, &fields);
+    char text[TextLineLimit + 1];
+    FormEntryText(value, &fields, text, sizeof text);
+    if (fields.count < 1)
+        ReportError(ExitConfigContent, "Badly formed cfg entry: %s\n", text);
+    record->searchText = CopyUpperCase(fields.field[0]);
+    if (record->searchText == nullptr)
+        ReportError(ExitConfigContent, "Badly formed cfg entry: %s\n", text);
+    if (fields.count < 2)
+        ReportError(ExitConfigContent, "Badly formed cfg entry: %s\n", text);
+    record->position = static_cast<int16_t>(static_cast<uint16_t>(ReadDecimalInteger(fields.field[1]) & 0xFFFF));
+    if (record->position < 0)
+        ReportError(ExitConfigContent, "Postion value must be > 0 for cfg entry %s\n", text);
+    if (fields.count < 3)
+        ReportError(ExitConfigContent, "Missing multiplication factor in cfg entry %s\n", text);
+    record->factor = ConvertDecimalText(fields.field[2], nullptr);
+    if (!(record->factor > 0.0))
+        ReportError(ExitConfigContent, " Multiplication Factor must be greater than 0.0 in cfg entry %s\n", text);
+    if (record->factor > LargestFactor)
+        ReportError(ExitConfigContent, "Multiplication Factor too large in cfg entry %s\n", text);
+    if (record->position != 0) {
+        record->state = Configured;
+    } else {
+        if (*base < 0)
+            *base = slot;
+        else if (strcmp(records[*base].name, record->name) != 0)
+            ReportError(ExitConfigContent, "More than one base currency defined: %s\n", text);
+        record->state = Base;
+    }
+    FreeMemory(fields.copy);
+}
+
+// Asks whether to add a placeholder entry for the slot; true when one was added.
+bool OfferPlaceholder(const char* valuesSection, const char* name)
+{
+    WriteConsole("No config file entry found in section '");
+    WriteConsole(valuesSection);
+    WriteConsole("' for currency '");
+    WriteConsole(name);
+    WriteConsole("'\n\r");
+    WriteConsole("Add a new entry to cfg file (y\\n)? ");
+    char answer[ConsoleLineLimit + 1];
+    ReadConsoleLine(answer);
+    WriteConsole("\r\n");
+    if (answer[0] != 'y' && answer[0] != 'Y')
+        return false;
+    SetConfigEntry(valuesSection, name, PlaceholderEntry, 2);
+    return true;
+}
+
+}  // namespace
+
+void BuildConfigPath(char* path)
+{
+    char program[KAMBIO_MAX_PATH];
+    char drive[KAMBIO_MAX_PATH];
+    char directory[KAMBIO_MAX_PATH];
+    char name[KAMBIO_MAX_PATH];
+    char extension[KAMBIO_MAX_PATH];
+    if (!GetProgramPath(program))
+        strcpy(program, "KAMBIO.EXE");   // not found: the current directory
+    SplitPath(program, drive, directory, name, extension);
+    if (!JoinPath(path, drive, directory, name, ".cfg"))
+        strcpy(path, "KAMBIO.CFG");
+}
+
+int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
+{
+    char path[KAMBIO_MAX_PATH];
+    BuildConfigPath(path);
+    TextFile* probe = OpenTextRead(path);
+    if (probe == nullptr) {
+        PrintError("No configuration file found\n");
+        WriteDefaultConfig(path, records);
+        ReportError(0, "Edit %s to set the default currency\nand the input currency data\n", path);
+        return 1;
+    }
+    CloseText(probe);
+    LoadConfigFile(path);
+    ReadJobSection(job, path);
+
+    size_t sectionLength = strlen(job->section);
+    char* valuesSection = static_cast<char*>(AllocRetry(static_cast<uint16_t>(sectionLength + 2)));
+    if (valuesSection == nullptr)
+        PalMemFail(static_cast<uint16_t>(sectionLength + 2));
+    memcpy(valuesSection, job->section, sectionLength);
+    valuesSection[sectionLength] = 'V';
+    valuesSection[sectionLength + 1] = '\0';
+
+    int16_t base = -1;
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        if (records[slot].state != InCalc)
+            continue;
+        const char* value = LookupConfigString(valuesSection, records[slot].name, nullptr);
+        if (value != nullptr)
+            ReadCurrencyEntry(records, slot, value, &base);
+    }
+    if (base < 0)
+        ReportError(ExitConfigContent, "No base currency found in section %s of cfg file\n", job->section);
+
+    int16_t added = 0;
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++)
+        if (records[slot].state == InCalc && OfferPlaceholder(valuesSection, records[slot].name))
+            added++;
+    FreeMemory(valuesSection);
+    if (added > 0)
+        SaveConfigFile(path);
+    FreeConfig();
+    return 0;
+}

@@ -1,0 +1,258 @@
+#include "calcenv/currency.h"
+#include "config/settings.h"
+#include "platform/host_sim.h"
+#include "run/report.h"
+#include "support/calcenv_file.h"
+#include "support/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// USD, EUR and CHF in Calc slots 0, 3 and 4.
+Bytes ThreeSlotEnv()
+{
+    return MakeCalcEnv({{"USD", "1", "1"}, {}, {}, {"EUR", "0.9", "0.9"}, {"CHF", "0.95", "0.95"}});
+}
+
+std::string Crlf(std::string text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const std::string DefaultFileHead = Crlf(std::string(";default config file for ") + BannerText + "\n"
+    "[default]\n"
+    ";name of file containing conversion data\n"
+    "file=c:mypathmyfile.ext\n"
+    ";offset in bytes from start of file where to start, string to start search\n"
+    "start=0\n"
+    ";suncomment to ignore html comments <!-- -->\n"
+    "SkipHtmlComments=1\n"
+    "\n"
+    "[defaultV]\n"
+    ";Format:\n"
+    ";CalcName=FileName,numbers,factor\n"
+    ";(For base value numbers = 0)\n");
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { scratch.Write(scratch.CPath("_DAT/CALC.ENV"), ThreeSlotEnv()); }
+    void Config(const std::string& text) { scratch.Write(scratch.ConfigPath(), Crlf(text)); }
+    Scratch scratch;
+};
+
+TEST_F(Settings, AFirstRunWritesTheDefaultFileAndStopsWithStatus1WithoutPrompt)
+{
+    RunResult r = scratch.Run();
+    std::string path = scratch.ConfigPath();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string(BannerText) + "Creating configuration file " + path + "\n");
+    EXPECT_EQ(r.err, "No configuration file found\nEdit " + path + " to set the default currency\nand the input currency data\n");
+    EXPECT_EQ(scratch.Read(path), DefaultFileHead + "USD=USD,1,1.000000\r\nEUR=EUR,1,1.000000\r\nCHF=CHF,1,1.000000\r\n");
+    Bytes env = ThreeSlotEnv();
+    EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), std::string(env.begin(), env.end())));
+    EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/calc.bak")), std::string(env.begin(), env.end())));
+
+    // The next run reads the default file and finds no base currency.
+    RunResult next = scratch.Run();
+    EXPECT_EQ(next.status, 3);
+    EXPECT_EQ(next.err, "No base currency found in section default of cfg file\nPress any key to exit...");
+}
+
+TEST_F(Settings, TheFirstRunsFourTextsKeepTheirOrderOnOnePipe)
+{
+    RunResult r = scratch.Run({}, nullptr, true);
+    std::string path = scratch.ConfigPath();
+    EXPECT_EQ(r.out, std::string(BannerText) + "No configuration file found\nCreating configuration file " + path + "\nEdit " +
+                         path + " to set the default currency\nand the input currency data\n");
+}
+
+TEST_F(Settings, ASectionNamedOnTheCommandLineIsLookedUpAsTyped)
+{
+    RunResult first = scratch.Run({"Europe"});
+    EXPECT_EQ(first.status, 1);
+    EXPECT_NE(scratch.Read(scratch.ConfigPath()).find("[default]\r\n"), std::string::npos) << "always the default sections";
+    RunResult next = scratch.Run({"Europe"});
+    EXPECT_EQ(next.status, 3);
+    EXPECT_EQ(next.err, "missing file entry in Europe section of" + scratch.ConfigPath() + "\nPress any key to exit...");
+}
+
+TEST_F(Settings, EveryFaultOfTheFileEndsWithItsMessageAndStatus3)
+{
+    struct Fault {
+        std::string config;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string job = "[default]\nfile=c:rates.txt\n[defaultV]\n";
+    const Fault faults[] = {
+        {"", {}, "missing file entry in default section of%s\n"},
+        {"[default]\nFile=x\n", {}, "missing file entry in default section of%s\n"},
+        {job, {"DEFAULT"}, "missing file entry in DEFAULT section of%s\n"},
+        {"[default]\nfile=x\nstart=-5,<table\n", {}, "Bad start entry in section default: -5\n"},
+        {"[default]\nfile=x\nstart=,,4294967295,x\n", {}, "Bad start entry in section default: ,,4294967295\n"},
+        {job + "USD=,,\n", {}, "Badly formed cfg entry: ,,\n"},
+        {job + "USD=USD\n", {}, "Badly formed cfg entry: USD\n"},
+        {job + "USD=USD,,,\n", {}, "Badly formed cfg entry: USD\n"},
+        {job + "USD=USD,-1,1\n", {}, "Postion value must be > 0 for cfg entry USD\n"},
+        {job + "USD=USD,32768,1\n", {}, "Postion value must be > 0 for cfg entry USD\n"},
+        {job + "USD=USD,0\n", {}, "Missing multiplication factor in cfg entry USD\n"},
+        {job + "USD=USD,0,0\n", {}, " Multiplication Factor must be greater than 0.0 in cfg entry USD\n"},
+        {job + "USD=USD,0,-2\n", {}, " Multiplication Factor must be greater than 0.0 in cfg entry USD\n"},
+        {job + "USD=USD,0,abc\n", {}, " Multiplication Factor must be greater than 0.0 in cfg entry USD\n"},
+        {job + "USD=USD,0,1e999\n", {}, "Multiplication Factor too large in cfg entry USD\n"},
+        {job + "USD=USD,0,1\nCHF=Swiss,0,1\n", {}, "More than one base currency defined: Swiss\n"},
+        {job + "USD=USD,1,1\nEUR=EUR,2,1\nCHF=CHF,1,1\n", {}, "No base currency found in section default of cfg file\n"},
+        {job + "usd=USD,0,1\nEUR=EUR,1,1\nCHF=CHF,1,1\n", {}, "No base currency found in section default of cfg file\n"},
+    };
+    for (const Fault& f : faults) {
+        Config(f.config);
+        RunResult r = scratch.Run(f.args);
+        std::string message = f.message;
+        size_t at = message.find("%s");
+        if (at != std::string::npos)
+            message.replace(at, 2, scratch.ConfigPath());
+        EXPECT_EQ(r.status, 3) << f.config;
+        EXPECT_EQ(r.err, message + "Press any key to exit...") << f.config;
+    }
+}
+
+// Reads the settings in a child and prints what they hold.
+RunResult ShowSettings(const Scratch& scratch, const std::string& section = "default")
+{
+    return scratch.RunChild([&] {
+        SimSetProgramPath((scratch.program + "/kambio").c_str());
+        SimSetConsoleInput("");
+        CurrencyRecord records[CalcSlotCount];
+        memset(records, 0, sizeof records);
+        LoadCalcCurrencies(records);
+        JobSettings job;
+        InitJobSettings(&job);
+        job.section = section.c_str();
+        int16_t result = ReadConversionSettings(records, &job);
+        printf("result %d file [%s] offset %d start [%s] skip %d\n", result, job.dataFile, static_cast<int>(job.startOffset),
+               job.startText != nullptr ? job.startText : "(none)", job.skipComments);
+        for (int i = 0; i < CalcSlotCount; i++)
+            if (records[i].state != Empty)
+                printf("%s %d [%s] %d %g\n", records[i].name, records[i].state,
+                       records[i].searchText != nullptr ? records[i].searchText : "(none)", records[i].position, records[i].factor);
+        StoreCalcCurrencies(records);
+        ReleaseCurrencies(records);
+        ReleaseSettings(&job);
+        printf("live %d\n", static_cast<int>(SimLiveAllocations()));
+    });
+}
+
+TEST_F(Settings, ReadsTheJobSectionAndEveryCurrencyEntry)
+{
+    struct Case {
+        std::string config;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"[default]\nfile = 'c:\\rates\\r.htm' \nstart=0\n[defaultV]\nUSD=usd,1,1.0\nEUR=EUR , 2 , 0.5\nCHF=,,chf,,0,,2e0,9\n",
+         "result 0 file [c:\\rates\\r.htm] offset 0 start [(none)] skip 0\n"
+         "USD 2 [USD] 1 1\nEUR 2 [EUR ] 2 0.5\nCHF 3 [CHF] 0 2\nlive 0\n"},
+        {"[default]\nfile=f\nstart=12, <Tab le ,x\nSkipHtmlComments=1 ;yes\n[defaultV]\nUSD=$,65536,1\n",
+         "result 0 file [f] offset 12 start [ <Tab le ] skip 1\nUSD 3 [$] 0 1\nEUR 1 [(none)] 0 0\nCHF 1 [(none)] 0 0\nlive 0\n"},
+        {"[default]\nfile=f\nstart=abc\n[defaultV]\nUSD=U,x,1\n",
+         "result 0 file [f] offset 0 start [(none)] skip 0\nUSD 3 [U] 0 1\nEUR 1 [(none)] 0 0\nCHF 1 [(none)] 0 0\nlive 0\n"},
+        {"[default]\nfile=f\nstart=,\nSkipHtmlComments=yes\n[defaultV]\nUSD=U,0,1\nEUR=U,1,3\n",
+         "result 0 file [f] offset 0 start [(none)] skip 0\nUSD 3 [U] 0 1\nEUR 2 [U] 1 3\nCHF 1 [(none)] 0 0\nlive 0\n"},
+    };
+    for (const Case& c : cases) {
+        Config(c.config);
+        RunResult r = ShowSettings(scratch);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(r.out.find("result")), c.shown) << c.config;
+    }
+}
+
+TEST_F(Settings, TwoSlotsWithTheSameCalcNameMayBothBeTheBase)
+{
+    scratch.Write(scratch.CPath("_DAT/CALC.ENV"), MakeCalcEnv({{"USD", "1", "1"}, {"USD", "1", "1"}, {"EUR", "2", "2"}}));
+    Config("[default]\nfile=f\n[defaultV]\nUSD=USD,0,1\nEUR=EUR,1,1\n");
+    RunResult r = ShowSettings(scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("USD 3 [USD] 0 1\nUSD 3 [USD] 0 1\nEUR 2 [EUR] 1 1\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Settings, AsksForEachCurrencyWithoutAnEntryAndSavesTheAnswersOnce)
+{
+    const std::string config = "[default]\nfile=c:rates.txt\n\n[defaultV]\n;Format:\nUSD=USD,0,1\n;end of values\n\n[other]\nk=v\n";
+    const std::string question = "No config file entry found in section 'defaultV' for currency '%s'\n\r"
+                                 "Add a new entry to cfg file (y\\n)? ";
+    auto ask = [&](const char* name, const std::string& echo) {
+        std::string q = question;
+        q.replace(q.find("%s"), 2, name);
+        return q + echo + "\r\n";
+    };
+    struct Case {
+        const char* input;    // nullptr: no input at all
+        std::string shown;    // the dialogue on standard output
+        std::string added;    // lines added after USD=USD,0,1
+    };
+    const Case cases[] = {
+        {"y\nn\n", ask("EUR", "y") + ask("CHF", "n"), "EUR=Name,1,1.0\r\n"},
+        {"YES\r\ny\r\n", ask("EUR", "YES") + ask("CHF", "y"), "EUR=Name,1,1.0\r\nCHF=Name,1,1.0\r\n"},
+        {"\nyes", ask("EUR", "") + ask("CHF", "yes"), "CHF=Name,1,1.0\r\n"},
+        {nullptr, ask("EUR", "") + ask("CHF", ""), ""},
+    };
+    for (const Case& c : cases) {
+        Config(config);
+        std::string input = c.input != nullptr ? c.input : "";
+        RunResult r = scratch.Run({}, c.input != nullptr ? &input : nullptr);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, BannerText + c.shown);
+        std::string expected = Crlf(config);
+        expected.insert(expected.find(";end of values"), c.added);
+        EXPECT_EQ(scratch.Read(scratch.ConfigPath()), expected) << c.input;
+    }
+}
+
+TEST_F(Settings, TheDefaultFileFailsWithStatus2)
+{
+    struct Case {
+        FaultKind kind;
+        int nth;
+        const char* message;
+        bool created;
+    };
+    // Opens: calc.env, calc.bak, the probe of the configuration file, then its creation.
+    const Case cases[] = {
+        {FaultOpen, 4, "Unable to create %s\n", false},
+        {FaultWrite, 2, "Error writing %s\n", true},   // the first write is the backup
+        {FaultWrite, 3, "Error writing %s\n", true},
+        {FaultWrite, 5, "Error writing %s\n", true},
+        {FaultClose, 3, "Error writing %s\n", true},   // closes: calc.env, calc.bak, then this file
+    };
+    for (const Case& c : cases) {
+        Scratch fresh;
+        fresh.Write(fresh.CPath("_DAT/CALC.ENV"), ThreeSlotEnv());
+        RunResult r = fresh.RunChild([&] {
+            SimSetProgramPath((fresh.program + "/kambio").c_str());
+            SimSetConsoleInput("");
+            SimFailNth(c.kind, c.nth, false);
+            CurrencyRecord records[CalcSlotCount];
+            LoadCalcCurrencies(records);
+            JobSettings job;
+            InitJobSettings(&job);
+            ReadConversionSettings(records, &job);
+        });
+        std::string message = c.message;
+        message.replace(message.find("%s"), 2, fresh.ConfigPath());
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_EQ(r.err, "No configuration file found\n" + message + "Press any key to exit...");
+        EXPECT_EQ(r.out.find("Creating configuration file") != std::string::npos, c.created) << message;
+    }
+}
+
+}  // namespace
