@@ -3,6 +3,8 @@
 #include "calcenv/currency.h"
 #include "config/settings.h"
 #include "platform/platform.h"
+#include "rates/compute.h"
+#include "rates/scanner.h"
 #include "run/job.h"
 #include "run/report.h"
 #include "run/status.h"
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
         job.section = argv[1];
     if (ReadConversionSettings(records, &job) != 0)
         return ExitMachineOrCalcFile;
+    ScanRateFile(&job, records);
+    ComputeRates(records);
     StoreCalcCurrencies(records);
     ReleaseCurrencies(records);
     ReleaseSettings(&job);

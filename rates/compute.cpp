@@ -1,0 +1,45 @@
+// The rate computation. Only the base record's factor scales the numbers read from the
+// rate file, and every converted currency keeps the base's ratio of rate1 to rate2.
+#include "rates/compute.h"
+
+#include "run/report.h"
+#include "run/status.h"
+
+namespace {
+
+const double LargestDouble = 1.7976931348623157e308;
+
+// True for a value that Calc's number format can hold: greater than 0 and finite.
+bool IsEncodable(double value)
+{
+    return value > 0.0 && value <= LargestDouble;
+}
+
+}  // namespace
+
+void ComputeRates(CurrencyRecord* records)
+{
+    int16_t base = 0;
+    while (base < CalcSlotCount && records[base].state != Base)
+        base++;
+    if (base == CalcSlotCount)
+        return;
+    const CurrencyRecord* anchor = &records[base];
+    if (!IsEncodable(anchor->rate1) || !IsEncodable(anchor->rate2))
+        ReportError(ExitBaseRates, "Base currency %s has no usable rates in Calc.env (%lf, %lf)\n", anchor->name,
+                    anchor->rate1, anchor->rate2);
+    double rate2PerUnit = anchor->rate2 / anchor->factor;
+    double rate1PerRate2 = anchor->rate1 / anchor->rate2;
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        CurrencyRecord* record = &records[slot];
+        if (record->state != Converted)
+            continue;
+        double rate2 = record->value * rate2PerUnit;
+        double rate1 = rate2 * rate1PerRate2;
+        if (!IsEncodable(rate1) || !IsEncodable(rate2))
+            ReportError(ExitBaseRates, "Rate of %s relative to base currency %s is out of range\n", record->name,
+                        anchor->name);
+        record->rate2 = rate2;
+        record->rate1 = rate1;
+    }
+}

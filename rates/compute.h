@@ -1,0 +1,12 @@
+// The rate computation: Calc's two rates of every converted currency, relative to the base.
+#ifndef KAMBIO_COMPUTE_H
+#define KAMBIO_COMPUTE_H
+
+#include "calcenv/currency.h"
+
+// Sets rate2 = value x (base rate2 / base factor) and rate1 = rate2 x (base rate1 / base
+// rate2) for every Converted record. Ends the run with status 7, before anything is
+// written, when the base's rates or a result are not positive finite numbers.
+void ComputeRates(CurrencyRecord* records);
+
+#endif
