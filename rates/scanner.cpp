@@ -236,9 +236,10 @@ void ScanMatchers(CurrencyRecord* records)
 {
     int16_t rangeStart = table.firstCurrency > 0 ? 1 : 0;
     int16_t rangeEnd = table.liveCount;
+    bool inComment = false;
     while (table.liveCount > table.firstCurrency) {
         if ((table.partialMask & RangeMask(rangeStart, rangeEnd)) == 0
-            && !SkipQuietBytes(rangeEnd == 1 ? table.startsClose : table.startsText))
+            && !SkipQuietBytes(inComment ? table.startsClose : table.startsText))
             break;
         int16_t c = ReadStreamByte(&stream);
         if (c == EndOfStream)
@@ -251,10 +252,12 @@ void ScanMatchers(CurrencyRecord* records)
             ResetMatcher(found);
             rangeStart = 0;
             rangeEnd = 1;
+            inComment = true;
         } else if (m->kind == CommentClose) {
             ResetMatcher(found);
             rangeStart = 1;
             rangeEnd = table.liveCount;
+            inComment = false;
         } else {
             CurrencyRecord* first = &records[m->slots[0]];
             ReadRateValue(first);

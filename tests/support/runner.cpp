@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host_sim.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -162,5 +164,8 @@ RunResult Scratch::Run(const std::vector<std::string>& args, const std::string* 
 
 RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const std::string* input) const
 {
-    return Spawn(*this, input, merge, body);
+    return Spawn(*this, input, merge, [&] {
+        SimClearFaults();
+        body();
+    });
 }

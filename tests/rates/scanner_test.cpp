@@ -1,0 +1,204 @@
+#include "platform/host_sim.h"
+#include "rates/scanner.h"
+#include "support/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct Wanted {
+    const char* searchText;   // nullptr: an InCalc slot without entry
+    int16_t position;
+};
+
+struct ScanCase {
+    const char* what;
+    std::string file;
+    std::vector<Wanted> slots;   // slot i gets name Ni
+    const char* startText = nullptr;
+    int32_t startOffset = 0;
+    int16_t skipComments = 0;
+    std::string out;             // "result R" and "Ni state value" for each searched slot
+    std::string err = "";
+    int status = 0;
+};
+
+RunResult Scan(const Scratch& scratch, const ScanCase& c)
+{
+    scratch.Write(scratch.CPath("rates.txt"), c.file);
+    return scratch.RunChild([&] {
+        SimSetConsoleInput("");
+        static CurrencyRecord records[CalcSlotCount];
+        memset(records, 0, sizeof records);
+        for (size_t i = 0; i < c.slots.size(); i++) {
+            snprintf(records[i].name, sizeof records[i].name, "N%zu", i);
+            records[i].state = c.slots[i].searchText != nullptr ? Configured : InCalc;
+            records[i].searchText = c.slots[i].searchText != nullptr ? strdup(c.slots[i].searchText) : nullptr;
+            records[i].position = c.slots[i].position;
+        }
+        JobSettings job;
+        InitJobSettings(&job);
+        job.dataFile = strdup("c:rates.txt");
+        job.startText = c.startText != nullptr ? strdup(c.startText) : nullptr;
+        job.startOffset = c.startOffset;
+        job.skipComments = c.skipComments;
+        int16_t result = ScanRateFile(&job, records);
+        printf("result %d\n", result);
+        for (size_t i = 0; i < c.slots.size(); i++)
+            if (c.slots[i].searchText != nullptr)
+                printf("%s %d %.17g\n", records[i].name, records[i].state, records[i].state == Converted ? records[i].value : 0.0);
+    });
+}
+
+void Check(const std::vector<ScanCase>& cases)
+{
+    for (const ScanCase& c : cases) {
+        Scratch scratch;
+        RunResult r = Scan(scratch, c);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+    }
+}
+
+const char* const NotFoundIn = "Entries in cfg file not found in c:rates.txt\n";
+
+TEST(ScanRateFile, MatchesTextsByteByByteWithoutRetestingAfterAMismatch)
+{
+    Check({
+        {"a mismatch resets without retesting: EUR is not in EEUR", "EEUR 1.5\n", {{"EUR", 1}}, nullptr, 0, 0,
+         "result 1\nN0 2 0\n", std::string(NotFoundIn) + "EUR\n"},
+        {"letters in either case", "the usd is 1.25\n", {{"USD", 1}}, nullptr, 0, 0, "result 0\nN0 5 1.25\n"},
+        {"the lower index wins a shared completion", "USD 1.5 SD 2.5\n", {{"USD", 1}, {"SD", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 1.5\nN1 5 2.5\n"},
+        {"and the other is reset with the rest", "USD 1.5 SD 2.5\n", {{"SD", 1}, {"USD", 1}}, nullptr, 0, 0,
+         "result 1\nN0 5 1.5\nN1 2 0\n", std::string(NotFoundIn) + "USD\n"},
+        {"later occurrences are ignored, the others found at their next", "A 1 A 2 B 3 A 4", {{"A", 1}, {"B", 1}},
+         nullptr, 0, 0, "result 0\nN0 5 1\nN1 5 3\n"},
+        {"bytes from 128 up match themselves", "caf\xE9T 3 CAF\xC9T 4\n", {{"CAF\xC9T", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 4\n"},
+        {"two records share one text; the lower slot's position counts", "EUR 1.1 2.2 3.3", {{"B", 1}, {"EUR", 2}, {"EUR", 1}},
+         nullptr, 0, 0, "result 1\nN0 2 0\nN1 5 2.2000000000000002\nN2 5 2.2000000000000002\n", std::string(NotFoundIn) + "B\n"},
+        {"missing texts listed once in table order", "nothing here", {{"X", 1}, {"Y", 1}, {"X", 2}, {nullptr, 0}},
+         nullptr, 0, 0, "result 1\nN0 2 0\nN1 2 0\nN2 2 0\n", std::string(NotFoundIn) + "X\nY\n"},
+        {"currencies without an entry are listed when every text was found", "X 1\n", {{nullptr, 0}, {"X", 1}, {nullptr, 0}},
+         nullptr, 0, 0, "result 1\nN1 5 1\n", "Calc Entry not converted: N0\nCalc Entry not converted: N2\n"},
+    });
+}
+
+TEST(ScanRateFile, TakesTheNthNumberAfterTheText)
+{
+    std::string digits254(254, '7');
+    Check({
+        {"the first number may follow at once", "USD1.25\n", {{"USD", 1}}, nullptr, 0, 0, "result 0\nN0 5 1.25\n"},
+        {"digits in markup count", "<h2>USD</h2><td width=\"80\">1.25</td>", {{"USD", 1}, {"USD", 3}}, nullptr, 0, 0,
+         "result 0\nN0 5 2\nN1 5 2\n"},
+        {"the third number", "<h2>USD</h2><td width=\"80\">1.25</td>", {{"USD", 3}}, nullptr, 0, 0, "result 0\nN0 5 1.25\n"},
+        {"commas dropped, points and signs skipped", "A 1,25 B 0,85 C 1.2.3 D -5 E .5 F 1,234.5,6\n",
+         {{"A", 1}, {"B", 1}, {"C", 1}, {"D", 1}, {"E", 1}, {"F", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 125\nN1 5 85\nN2 5 1.2\nN3 5 5\nN4 5 5\nN5 5 1234.5599999999999\n"},
+        {"254 digits are accepted", "A " + digits254 + " ", {{"A", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 " + std::string("7.7777777777777779e+253") + "\n"},
+        {"255 digits are too long", "A 7" + digits254 + " ", {{"A", 1}}, nullptr, 0, 0, "",
+         "Numeric value too long while reading value for A\nPress any key to exit...", 5},
+        {"commas do not count towards the limit", "A " + digits254.substr(0, 200) + ",,,," + digits254.substr(0, 54) + " ",
+         {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 7.7777777777777779e+253\n"},
+        {"a number at the very end", "A 12", {{"A", 1}}, nullptr, 0, 0, "",
+         "Unexpected end of input file while reading value for A\nPress any key to exit...", 5},
+        {"no number after the text", "A is gone", {{"A", 1}}, nullptr, 0, 0, "",
+         "Unexpected end of input file while reading value for A\nPress any key to exit...", 5},
+        {"too few numbers", "A 1 2 ", {{"A", 3}}, nullptr, 0, 0, "",
+         "Unexpected end of input file while reading value for A\nPress any key to exit...", 5},
+        {"zero is refused", "A 0.00 ", {{"A", 1}}, nullptr, 0, 0, "",
+         "Illegal Numeric value (0.000000) while reading value for A\nPress any key to exit...", 5},
+        {"the byte after a number is consumed", "A 1.5EUR 2\n", {{"A", 1}, {"EUR", 1}}, nullptr, 0, 0,
+         "result 1\nN0 5 1.5\nN1 2 0\n", std::string(NotFoundIn) + "EUR\n"},
+    });
+}
+
+TEST(ScanRateFile, StartsAtTheOffsetAndAfterTheStartText)
+{
+    Check({
+        {"the start text's last byte is scanned first", "xxABCD 7\n", {{"CD", 1}}, "ABC", 0, 0, "result 0\nN0 5 7\n"},
+        {"texts before the start are not seen", "D 1 START D 2\n", {{"D", 1}}, "START", 0, 0, "result 0\nN0 5 2\n"},
+        {"the start text matches exactly", "abc D 1\n", {{"D", 1}}, "ABC", 0, 0, "",
+         "Cant find start string 'ABC' in file c:rates.txt\nPress any key to exit...", 4},
+        {"the start text resets without retesting", "AAB D 1\n", {{"D", 1}}, "AB", 0, 0, "",
+         "Cant find start string 'AB' in file c:rates.txt\nPress any key to exit...", 4},
+        {"an empty file with a start text", "", {{"D", 1}}, "X", 0, 0, "",
+         "Cant find start string 'X' in file c:rates.txt\nPress any key to exit...", 4},
+        {"an empty file without one", "", {{"D", 1}}, nullptr, 0, 0, "result 1\nN0 2 0\n", std::string(NotFoundIn) + "D\n"},
+        {"the offset", "D 1 D 2\n", {{"D", 1}}, nullptr, 4, 0, "result 0\nN0 5 2\n"},
+        {"an offset past the end", "D 1\n", {{"D", 1}}, nullptr, 100, 0, "result 1\nN0 2 0\n", std::string(NotFoundIn) + "D\n"},
+        {"an offset past the end with a start text", "D 1\n", {{"D", 1}}, "D", 100, 0, "",
+         "Cant find start string 'D' in file c:rates.txt\nPress any key to exit...", 4},
+    });
+}
+
+TEST(ScanRateFile, SkipsHtmlCommentsWhenAsked)
+{
+    Check({
+        {"a text inside a comment is not found", "<!-- A 9 --> A 1\n", {{"A", 1}}, nullptr, 0, 1, "result 0\nN0 5 1\n"},
+        {"without skipping it is", "<!-- A 9 --> A 1\n", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 9\n"},
+        {"three dashes do not close a comment", "<!-- A 9 ---> A 8 --> A 1\n", {{"A", 1}}, nullptr, 0, 1, "result 0\nN0 5 1\n"},
+        {"a second bracket hides the opening", "<<!-- A 9 --> A 2\n", {{"A", 1}}, nullptr, 0, 1, "result 0\nN0 5 9\n"},
+        {"a bracket right after the opening does not close it", "<!-->A 5 --> A 6\n", {{"A", 1}}, nullptr, 0, 1,
+         "result 0\nN0 5 6\n"},
+        {"numbers are read from inside comments", "A <!-- 3 --> 4\n", {{"A", 1}}, nullptr, 0, 1, "result 0\nN0 5 3\n"},
+        {"a comment opening right after a number is not seen", "A 1<!-- B 3 --> B 4\n", {{"A", 1}, {"B", 1}}, nullptr, 0, 1,
+         "result 0\nN0 5 1\nN1 5 3\n"},
+        {"progress from before a comment survives it", "A<!-- x -->Z 5\n", {{"A<!-Z", 1}}, nullptr, 0, 1, "result 0\nN0 5 5\n"},
+        {"comments do not nest", "<!-- <!-- A 1 --> A 2 --> A 3\n", {{"A", 1}}, nullptr, 0, 1, "result 0\nN0 5 2\n"},
+        {"an open comment at the end", "<!-- A 1", {{"A", 1}}, nullptr, 0, 1, "result 1\nN0 2 0\n", std::string(NotFoundIn) + "A\n"},
+    });
+}
+
+TEST(ScanRateFile, OpensTheFileOnlyWhenThereIsSomethingToFind)
+{
+    Scratch scratch;
+    RunResult r = scratch.RunChild([] {
+        SimSetConsoleInput("");
+        CurrencyRecord records[CalcSlotCount];
+        memset(records, 0, sizeof records);
+        records[0].state = Base;
+        records[1].state = InCalc;
+        JobSettings job;
+        InitJobSettings(&job);
+        job.dataFile = strdup("c:missing.txt");
+        printf("result %d opens %d\n", ScanRateFile(&job, records), static_cast<int>(SimCallCount(FaultOpen)));
+        records[1].state = Configured;
+        records[1].searchText = strdup("X");
+        records[1].position = 1;
+        ScanRateFile(&job, records);
+    });
+    EXPECT_EQ(r.out, "result 1 opens 0\n");
+    EXPECT_EQ(r.err, "Unable to open file c:missing.txt\nPress any key to exit...");
+    EXPECT_EQ(r.status, 4);
+}
+
+TEST(ScanRateFile, AReadOrCloseErrorIsReportedWithStatus4)
+{
+    for (FaultKind kind : {FaultRead, FaultClose}) {
+        Scratch scratch;
+        scratch.Write(scratch.CPath("rates.txt"), std::string("A 1 B 2 ") + std::string(10000, '.') + " C 3\n");
+        RunResult r = scratch.RunChild([&] {
+            SimSetConsoleInput("");
+            CurrencyRecord records[CalcSlotCount];
+            memset(records, 0, sizeof records);
+            records[0].state = Configured;
+            records[0].searchText = strdup("C");
+            records[0].position = 1;
+            JobSettings job;
+            InitJobSettings(&job);
+            job.dataFile = strdup("c:rates.txt");
+            SimFailNth(kind, kind == FaultRead ? 2 : 1, false);
+            ScanRateFile(&job, records);
+        });
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, "Error reading file c:rates.txt\nPress any key to exit...");
+    }
+}
+
+}  // namespace
