@@ -1,0 +1,169 @@
+// Whole runs of the program on the bundled samples: every byte of the rewritten Calc
+// file is compared with the expected one.
+#include "calcenv/calcreal.h"
+#include "run/report.h"
+#include "support/calcenv_file.h"
+#include "support/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const std::string Examples = std::string(KAMBIO_SOURCE_DIR) + "/examples";
+const uint16_t DemoBase = 0x40;   // the table base of the demo drive's CALC.ENV
+
+enum DemoSlot { Dollar = 0, Yen, Mark, Franc, Lira, Pound, Canadian, Peseta, Escudo, Guilder, SwissFranc,
+                BelgianFranc, Krona, Australian, Peso, Rupee, Euro };
+
+struct Expected {
+    int slot;
+    double value;   // the number the rate file holds for it, as read
+    double approx;  // the rate a person expects, to a few digits
+};
+
+struct Sample {
+    const char* what;
+    std::string config;      // the configuration file to use
+    std::string page;        // the rate page
+    std::string pageAt;      // where the configuration expects it, below drive C:
+    int base;
+    double baseRate1, baseRate2, baseFactor;
+    std::vector<Expected> converted;
+};
+
+std::string Image(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The demo CALC.ENV with the expected rates of the converted slots encoded into it.
+std::string ExpectedEnv(const std::string& original, const Sample& s)
+{
+    Bytes image(original.begin(), original.end());
+    double perUnit = s.baseRate2 / s.baseFactor;
+    double ratio = s.baseRate1 / s.baseRate2;
+    for (const Expected& e : s.converted) {
+        double rate2 = e.value * perUnit;
+        double rate1 = rate2 * ratio;
+        EXPECT_NEAR(rate2, e.approx, e.approx * 1e-9) << s.what << " slot " << e.slot;
+        EncodeCalcReal(rate2, &image[Rate2At(DemoBase, e.slot)]);
+        EncodeCalcReal(rate1, &image[Rate1At(DemoBase, e.slot)]);
+    }
+    return Image(image);
+}
+
+TEST(Update, EachSampleUpdatesCalcToTheExpectedBytes)
+{
+    const std::string env = ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV");
+    ASSERT_EQ(env.size(), DemoBase + 1825u + 96u);
+    const Sample samples[] = {
+        {"the demo: an HTML page with comments, rates per dollar", Examples + "/palmtop/kambio.cfg",
+         Examples + "/palmtop/c/RATES/RATES.HTM", "RATES/RATES.HTM", Dollar, 1, 1, 1,
+         {{Yen, 156.32, 156.32}, {Mark, 1.87994, 1.87994}, {Franc, 6.30506, 6.30506}, {Lira, 1861.14, 1861.14},
+          {Pound, 0.7921, 0.7921}, {Canadian, 1.4352, 1.4352}, {Peseta, 159.93, 159.93}, {Escudo, 192.70, 192.7},
+          {Guilder, 2.11821, 2.11821}, {SwissFranc, 0.8954, 0.8954}, {BelgianFranc, 38.7747, 38.7747},
+          {Krona, 10.9871, 10.9871}, {Australian, 1.5983, 1.5983}, {Peso, 20.1734, 20.1734},
+          {Rupee, 84.9215, 84.9215}, {Euro, 0.9612, 0.9612}}},
+        {"an HTML table of buying and selling rates", Examples + "/samples/html-table/KAMBIO.CFG",
+         Examples + "/samples/html-table/RATES.HTM", "rates/RATES.HTM", Dollar, 1, 1, 1,
+         {{Euro, 0.9815, 0.9815}, {Yen, 159.60, 159.6}, {Pound, 0.8090, 0.809}, {SwissFranc, 0.9150, 0.915},
+          {Canadian, 1.4660, 1.466}, {Australian, 1.6330, 1.633}, {Krona, 11.2200, 11.22}}},
+        {"a central bank's XML feed, rates per euro", Examples + "/samples/xml-feed/KAMBIO.CFG",
+         Examples + "/samples/xml-feed/EUROFXRF.XML", "rates/EUROFXRF.XML", Euro, 0.92, 0.92, 1,
+         {{Dollar, 1.0404, 0.957168}, {Yen, 162.63, 149.6196}, {Pound, 0.82410, 0.758172}, {Krona, 11.4310, 10.51652},
+          {SwissFranc, 0.93150, 0.85698}, {Australian, 1.6628, 1.529776}, {Canadian, 1.4932, 1.373744},
+          {Rupee, 88.3520, 81.28384}, {Peso, 20.9881, 19.309052}}},
+        {"a text list with decimal commas, the base's factor making up for them",
+         Examples + "/samples/text-list/KAMBIO.CFG", Examples + "/samples/text-list/KURSE.TXT", "rates/KURSE.TXT",
+         Euro, 0.92, 0.92, 10000,
+         {{Dollar, 10384, 0.955328}, {Yen, 1623100, 149.3252}, {Pound, 8221, 0.756332}, {SwissFranc, 9295, 0.85514},
+          {Krona, 114000, 10.488}, {Canadian, 14900, 1.3708}, {Australian, 16590, 1.52628}}},
+    };
+    for (const Sample& s : samples) {
+        Scratch scratch;
+        scratch.Write(scratch.CPath("_DAT/CALC.ENV"), env);
+        scratch.Write(scratch.CPath(s.pageAt), ReadFile(s.page));
+        scratch.Write(scratch.ConfigPath(), ReadFile(s.config));
+        RunResult r = scratch.Run();
+        EXPECT_EQ(r.status, 0) << s.what << "\n" << r.err;
+        EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), ExpectedEnv(env, s))) << s.what;
+        EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/calc.bak")), env)) << s.what;
+        EXPECT_EQ(r.err.find("not found"), std::string::npos) << s.what << "\n" << r.err;
+    }
+}
+
+class WholeRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env = MakeCalcEnv({{"USD", "1", "1"}, {"EUR", "0.9", "0.9"}, {"GBP", "0.8", "0.8"}});
+        scratch.Write(scratch.CPath("_DAT/CALC.ENV"), env);
+    }
+    void Config(const std::string& values, const std::string& job = "file=c:rates.txt\n")
+    {
+        scratch.Write(scratch.ConfigPath(), "[default]\n" + job + "[defaultV]\n" + values);
+    }
+    Bytes env;
+    Scratch scratch;
+};
+
+TEST_F(WholeRun, ReportsTextsNotFoundAndStillRewritesWithStatus0)
+{
+    Config("USD=USD,0,1\nEUR=EUR,1,1\nGBP=XYZ,1,1\n");
+    scratch.Write(scratch.CPath("rates.txt"), std::string("EUR 0.95\n"));
+    RunResult r = scratch.Run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Entries in cfg file not found in c:rates.txt\nXYZ\n");
+    Bytes expected = env;
+    EncodeCalcReal(0.95, &expected[Rate2At(0x0120, 1)]);
+    EncodeCalcReal(0.95, &expected[Rate1At(0x0120, 1)]);
+    EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), Image(expected)));
+}
+
+TEST_F(WholeRun, StopsBeforeRewritingOnEveryRateFileOrRateFault)
+{
+    struct Case {
+        std::string config;
+        const char* page;   // nullptr: no rate file
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"USD=USD,0,1\nEUR=EUR,1,1\n", nullptr, 4, "Unable to open file c:rates.txt\n"},
+        {"USD=USD,0,1\nEUR=EUR,1,1\n", "EUR 0\n", 5, "Illegal Numeric value (0.000000) while reading value for EUR\n"},
+        {"USD=USD,0,1\nEUR=EUR,1,1\n", "EUR", 5, "Unexpected end of input file while reading value for EUR\n"},
+        {"USD=USD,0,1\nEUR=EUR,1,1\n", "EUR 1\n", 4, "Cant find start string 'Rates:' in file c:rates.txt\n"},
+    };
+    for (const Case& c : cases) {
+        Config(c.config, c.status == 4 && c.page != nullptr ? "file=c:rates.txt\nstart=0,Rates:\n" : "file=c:rates.txt\n");
+        if (c.page != nullptr)
+            scratch.Write(scratch.CPath("rates.txt"), std::string(c.page));
+        RunResult r = scratch.Run();
+        EXPECT_EQ(r.status, c.status) << c.err;
+        EXPECT_EQ(r.err, c.err + "Press any key to exit...");
+        EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), Image(env))) << c.err;
+    }
+}
+
+TEST_F(WholeRun, ABaseWithoutUsableRatesStopsWithStatus7BeforeRewriting)
+{
+    env = MakeCalcEnv({{"USD", "0", "1"}, {"EUR", "0.9", "0.9"}});
+    scratch.Write(scratch.CPath("_DAT/CALC.ENV"), env);
+    Config("USD=USD,0,1\nEUR=EUR,1,1\n");
+    scratch.Write(scratch.CPath("rates.txt"), std::string("EUR 0.95\n"));
+    RunResult r = scratch.Run();
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.err, "Base currency USD has no usable rates in Calc.env (0.000000, 1.000000)\nPress any key to exit...");
+    EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), Image(env)));
+}
+
+TEST_F(WholeRun, OnlyTheBaseConfiguredNeedsNoRateFile)
+{
+    Config("USD=USD,0,1\n");
+    std::string input = "n\nn\n";
+    RunResult r = scratch.Run({}, &input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), Image(env)));
+}
+
+}  // namespace
