@@ -52,13 +52,14 @@ bool CloseBinary(int16_t file);
 // ---- The byte stream --------------------------------------------------------
 
 // A buffered binary reader. The bytes from next up to end are read from the
-// file and not yet consumed; a reader may consume them directly by advancing next.
+// file and not yet consumed; a reader may consume them directly by advancing next,
+// and may store one byte at end itself (a sentinel), which is never taken as data.
 struct ByteStream {
     int16_t file;
     uint8_t* next;
     uint8_t* end;
     bool failed;        // a read of the file reported an error
-    uint8_t buffer[KAMBIO_STREAM_BUFFER + 1];   // one byte of room for a push-back
+    uint8_t buffer[KAMBIO_STREAM_BUFFER + 2];   // room for a push-back before, a sentinel after
 };
 
 // Opens the file for reading as a byte stream; false when it cannot.

@@ -1,6 +1,9 @@
-// The rate file scanner. Every active text matcher advances in step on each byte; while
-// no matcher has partial progress, runs of bytes that start no active text are passed
-// over in the stream's buffer, since stepping them would change nothing.
+// The rate file scanner. Every active text matcher advances in step on each byte. For
+// speed, the steps the matchers take are remembered: the positions of all matchers form
+// a combined state, and a small cache holds, for each state met and each class of byte,
+// the state the step leads to, so that a byte usually costs one table lookup. Runs of
+// bytes that change nothing while every matcher is at its start are passed over in the
+// stream's buffer. What a step does is always decided by StepMatchers itself.
 #include "rates/scanner.h"
 
 #include "calcenv/decimal.h"
@@ -30,14 +33,41 @@ struct MatcherTable {
     Matcher matchers[MatcherCapacity];
     int16_t firstCurrency;   // 2 when comments are skipped, else 0
     int16_t liveCount;       // matchers in use, comment matchers included
-    // Derived from the matchers, for speed: bit i stands for matcher i.
-    uint32_t startMask[256];   // the matchers whose text begins with the (upper-cased) byte
-    uint32_t partialMask;      // the matchers with partial progress
-    uint8_t startsText[256];   // outside a comment: nonzero for a byte that begins an active text
-    uint8_t startsClose[256];  // inside a comment: nonzero for a byte that begins "-->"
+    bool inComment;          // the active range is the comment closing alone
+};
+
+// The remembered steps. The last two states are every matcher at its start, outside and
+// inside a comment (the quiet states); bytes that start no text of the active range
+// leave them unchanged. The others are kept from state 0 up as they are met.
+const int16_t CachedStates = 64;
+const int16_t ByteClasses = 64;      // class 0: bytes that occur in no active text
+const uint8_t SentinelClass = 1;     // the zero byte alone, whose steps are never remembered
+const uint8_t Sentinel = 0;          // stored after the buffered bytes to stop a pass there
+const uint16_t NotCached = 0xFFFF;   // a step not taken yet, or one that completes a currency text
+const int16_t OutsideQuiet = CachedStates - 2;
+const int16_t InsideQuiet = CachedStates - 1;
+// The steps are kept as the offset of the next state's row, so that a step is one lookup.
+const uint16_t OutsideQuietRow = OutsideQuiet * ByteClasses;
+const uint16_t InsideQuietRow = InsideQuiet * ByteClasses;
+
+struct CombinedState {
+    uint8_t offset[MatcherCapacity];   // each matcher's current position in its text
+    bool inComment;
+};
+
+struct StepCache {
+    bool usable;                       // false when the texts hold more distinct bytes than classes
+    uint8_t byteClass[256];            // bytes of one class take the same step in every state
+    int16_t classCount;
+    CombinedState states[CachedStates];
+    int16_t stateCount;                // states kept besides the quiet ones
+    uint16_t next[CachedStates * ByteClasses];   // by row offset of a state plus byte class
+    uint8_t startsText[256];           // nonzero for a byte that may leave state 0, and the sentinel
+    uint8_t startsClose[256];          // likewise for state 1
 };
 
 MatcherTable table;
+StepCache cache;
 ByteStream stream;
 char number[NumberRoom];
 
@@ -51,37 +81,9 @@ bool IsDigit(int16_t c)
     return c >= '0' && c <= '9';
 }
 
-uint32_t Bit(int16_t index)
-{
-    return static_cast<uint32_t>(1) << index;
-}
-
-uint32_t RangeMask(int16_t rangeStart, int16_t rangeEnd)
-{
-    uint32_t below = rangeEnd >= 32 ? 0xFFFFFFFFul : Bit(rangeEnd) - 1;
-    return below & ~(Bit(rangeStart) - 1);
-}
-
 void ResetMatcher(int16_t index)
 {
     table.matchers[index].current = table.matchers[index].start;
-    table.partialMask &= ~Bit(index);
-}
-
-// Rebuilds the tables derived from the matchers' texts and positions in the table.
-void DeriveStartTables()
-{
-    memset(table.startMask, 0, sizeof table.startMask);
-    for (int16_t i = 0; i < table.liveCount; i++) {
-        uint8_t first = static_cast<uint8_t>(table.matchers[i].start[0]);
-        table.startMask[first] |= Bit(i);
-    }
-    uint32_t outside = RangeMask(table.firstCurrency > 0 ? 1 : 0, table.liveCount);
-    for (int16_t c = 0; c < 256; c++) {
-        uint32_t starts = table.startMask[UpperCase(c)];
-        table.startsText[c] = (starts & outside) != 0 ? 1 : 0;
-        table.startsClose[c] = (table.firstCurrency > 0 && (starts & Bit(0)) != 0) ? 1 : 0;
-    }
 }
 
 void SetUpMatcher(int16_t index, const char* text, int16_t kind)
@@ -97,7 +99,7 @@ void BuildMatchers(const JobSettings* job, const CurrencyRecord* records)
 {
     table.liveCount = 0;
     table.firstCurrency = 0;
-    table.partialMask = 0;
+    table.inComment = false;
     if (job->skipComments != 0) {
         SetUpMatcher(0, "-->", CommentClose);
         SetUpMatcher(1, "<!--", CommentOpen);
@@ -117,32 +119,40 @@ void BuildMatchers(const JobSettings* job, const CurrencyRecord* records)
         Matcher* m = &table.matchers[i];
         m->slots[m->slotCount++] = slot;
     }
-    DeriveStartTables();
 }
 
-// Feeds one character to the matchers from rangeStart up to rangeEnd; gives the index of
-// the first whose text it completes (the later ones keep their state), or -1. A matcher
-// that does not match is reset, and the character is not tested again against its start.
+// Feeds one character to the matchers from rangeStart up to rangeEnd, in ascending
+// order; gives the index of the first whose text it completes (the later ones keep their
+// state), or -1. A matcher that does not match is reset, and the character is not tested
+// again against the first character of its text.
 int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
 {
-    uint8_t upper = UpperCase(c);
-    // Only matchers with partial progress, or whose text begins with c, can change.
-    uint32_t touched = (table.partialMask | table.startMask[upper]) & RangeMask(rangeStart, rangeEnd);
-    for (int16_t i = rangeStart; touched != 0; i++) {
-        uint32_t bit = Bit(i);
-        if ((touched & bit) == 0)
-            continue;
-        touched &= ~bit;
+    char upper = static_cast<char>(UpperCase(c));
+    for (int16_t i = rangeStart; i < rangeEnd; i++) {
         Matcher* m = &table.matchers[i];
-        if (static_cast<uint8_t>(*m->current) == upper) {
+        if (*m->current == upper) {
             m->current++;
-            table.partialMask |= bit;
             if (*m->current == '\0')
                 return i;
         } else {
-            ResetMatcher(i);
+            m->current = m->start;
         }
     }
+    return -1;
+}
+
+// Steps the active range with c, entering or leaving a comment when its marker completes;
+// gives the index of a completed currency text, or -1.
+int16_t StepTable(int16_t c)
+{
+    int16_t found = table.inComment ? StepMatchers(c, 0, 1)
+                                    : StepMatchers(c, table.firstCurrency > 0 ? 1 : 0, table.liveCount);
+    if (found < 0)
+        return -1;
+    if (table.matchers[found].kind == Currency)
+        return found;
+    ResetMatcher(found);
+    table.inComment = table.matchers[found].kind == CommentOpen;
     return -1;
 }
 
@@ -154,12 +164,121 @@ void RemoveMatcher(int16_t d)
         ResetMatcher(i);
     for (int16_t i = d; i + 1 < table.liveCount; i++) {
         table.matchers[i] = table.matchers[i + 1];
-        table.matchers[i].current = table.matchers[i].start;
+        ResetMatcher(i);
     }
     table.liveCount--;
-    table.partialMask = 0;
-    DeriveStartTables();
 }
+
+// ---- The step cache ----
+
+void CaptureState(CombinedState* state)
+{
+    memset(state, 0, sizeof *state);
+    for (int16_t i = 0; i < table.liveCount; i++)
+        state->offset[i] = static_cast<uint8_t>(table.matchers[i].current - table.matchers[i].start);
+    state->inComment = table.inComment;
+}
+
+void RestoreState(int16_t index)
+{
+    const CombinedState* state = &cache.states[index];
+    for (int16_t i = 0; i < table.liveCount; i++)
+        table.matchers[i].current = table.matchers[i].start + state->offset[i];
+    table.inComment = state->inComment;
+}
+
+void SetState(int16_t index, const CombinedState* state)
+{
+    cache.states[index] = *state;
+    for (int16_t k = 0; k < ByteClasses; k++)
+        cache.next[index * ByteClasses + k] = NotCached;
+}
+
+// Forgets every remembered step and state but the two quiet ones.
+void ClearSteps()
+{
+    cache.stateCount = 0;
+    CombinedState quiet;
+    memset(&quiet, 0, sizeof quiet);
+    SetState(OutsideQuiet, &quiet);
+    quiet.inComment = true;
+    SetState(InsideQuiet, &quiet);
+}
+
+int16_t FindState(const CombinedState* state)
+{
+    for (int16_t i = 0; i < cache.stateCount; i++)
+        if (memcmp(&cache.states[i], state, sizeof *state) == 0)
+            return i;
+    for (int16_t i = OutsideQuiet; i <= InsideQuiet; i++)
+        if (memcmp(&cache.states[i], state, sizeof *state) == 0)
+            return i;
+    return -1;
+}
+
+// The index of the matchers' present state, remembered anew when it was not; when the
+// cache is full it starts again. generation counts those restarts.
+int16_t generation = 0;
+
+int16_t EnterState()
+{
+    CombinedState state;
+    CaptureState(&state);
+    int16_t index = FindState(&state);
+    if (index >= 0)
+        return index;
+    if (cache.stateCount == OutsideQuiet) {
+        ClearSteps();
+        generation++;
+        index = FindState(&state);
+        if (index >= 0)
+            return index;
+    }
+    index = cache.stateCount++;
+    SetState(index, &state);
+    return index;
+}
+
+// Sets up the byte classes and the quiet states' tables for the matchers now in the table.
+void PrepareCache()
+{
+    memset(cache.byteClass, 0, sizeof cache.byteClass);
+    cache.byteClass[Sentinel] = SentinelClass;
+    cache.classCount = 2;
+    cache.usable = true;
+    for (int16_t i = 0; i < table.liveCount && cache.usable; i++) {
+        for (const char* p = table.matchers[i].start; *p != '\0'; p++) {
+            uint8_t b = static_cast<uint8_t>(*p);
+            if (cache.byteClass[b] != 0)
+                continue;
+            if (cache.classCount == ByteClasses) {
+                cache.usable = false;
+                break;
+            }
+            // The text is upper-cased: its byte and, for a capital, the small letter share a class.
+            cache.byteClass[b] = static_cast<uint8_t>(cache.classCount);
+            if (b >= 'A' && b <= 'Z')
+                cache.byteClass[b - 'A' + 'a'] = static_cast<uint8_t>(cache.classCount);
+            cache.classCount++;
+        }
+    }
+    memset(cache.startsText, 0, sizeof cache.startsText);
+    memset(cache.startsClose, 0, sizeof cache.startsClose);
+    int16_t outsideFrom = table.firstCurrency > 0 ? 1 : 0;
+    for (int16_t i = 0; i < table.liveCount; i++) {
+        uint8_t first = static_cast<uint8_t>(table.matchers[i].start[0]);
+        uint8_t* starts = i < outsideFrom ? cache.startsClose : cache.startsText;
+        starts[first] = 1;
+        if (first >= 'A' && first <= 'Z')
+            starts[first - 'A' + 'a'] = 1;
+    }
+    cache.startsText[Sentinel] = 1;
+    cache.startsClose[Sentinel] = 1;
+    ClearSteps();
+    generation++;
+}
+
+// ---- Reading ----
 
 int16_t ReadValueByte(const CurrencyRecord* record)
 {
@@ -214,60 +333,108 @@ void FindStartText(const JobSettings* job)
     PushBackStreamByte(&stream, c);
 }
 
-// Passes over the buffered bytes that begin no text of starts; gives false at the end of the file.
-bool SkipQuietBytes(const uint8_t* starts)
+// Takes the step for c from the state at row: by stepping the matchers themselves, and
+// remembers where that led. Gives the new state's row, and in found a completed currency
+// text, or -1.
+uint16_t TakeStep(uint16_t row, int16_t c, int16_t* found)
 {
+    RestoreState(row / ByteClasses);
+    *found = StepTable(c);
+    if (*found >= 0)
+        return row;
+    int16_t before = generation;
+    uint16_t next = static_cast<uint16_t>(EnterState() * ByteClasses);
+    uint8_t byteClass = cache.byteClass[c];
+    if (generation == before && byteClass != SentinelClass)
+        cache.next[row + byteClass] = next;
+    return next;
+}
+
+void ConvertFound(CurrencyRecord* records, int16_t found)
+{
+    Matcher* m = &table.matchers[found];
+    CurrencyRecord* first = &records[m->slots[0]];
+    ReadRateValue(first);
+    for (int16_t k = 1; k < m->slotCount; k++) {
+        records[m->slots[k]].value = first->value;
+        records[m->slots[k]].state = Converted;
+    }
+    RemoveMatcher(found);
+}
+
+// Runs the remembered steps over the file until a currency text completes (its index) or
+// the file ends (-1). The buffer is walked directly; the stream is brought up to date
+// before anything else reads it.
+int16_t RunSteps()
+{
+    const uint16_t* steps = cache.next + EnterState() * ByteClasses;
+    const uint8_t* classes = cache.byteClass;
+    const uint8_t* startsText = cache.startsText;
+    uint8_t* p = stream.next;
+    *stream.end = Sentinel;
     for (;;) {
-        uint8_t* p = stream.next;
-        uint8_t* end = stream.end;
-        while (p < end && starts[*p] == 0)
-            p++;
-        stream.next = p;
-        if (p < end)
-            return true;
-        int16_t c = FillByteStream(&stream);
-        if (c == EndOfStream)
-            return false;
-        stream.next--;   // FillByteStream consumed the first byte of the new block
+        // One lookup a byte; in a quiet state the bytes that start no active text are
+        // passed over.
+        uint16_t next;
+        if (steps == cache.next + OutsideQuietRow) {
+            while (startsText[*p] == 0)
+                p++;
+        } else if (steps == cache.next + InsideQuietRow) {
+            while (cache.startsClose[*p] == 0)
+                p++;
+        }
+        for (;;) {
+            unsigned int byteClass = classes[*p++];
+            next = steps[byteClass];
+            if (next < OutsideQuietRow) {
+                steps = cache.next + next;
+            } else if (next == OutsideQuietRow) {
+                while (startsText[*p] == 0)
+                    p++;
+                steps = cache.next + OutsideQuietRow;
+            } else {
+                break;
+            }
+        }
+        if (next != NotCached) {
+            steps = cache.next + next;
+            continue;
+        }
+        int16_t c = p[-1];
+        if (p > stream.end) {
+            // The sentinel after the buffered bytes: read on.
+            stream.next = stream.end;
+            if (FillByteStream(&stream) == EndOfStream)
+                return -1;
+            p = stream.next - 1;   // FillByteStream consumed the first byte of the new block
+            *stream.end = Sentinel;
+            continue;
+        }
+        int16_t found;
+        steps = cache.next + TakeStep(static_cast<uint16_t>(steps - cache.next), c, &found);
+        if (found >= 0) {
+            stream.next = p;
+            return found;
+        }
     }
 }
 
 void ScanMatchers(CurrencyRecord* records)
 {
-    int16_t rangeStart = table.firstCurrency > 0 ? 1 : 0;
-    int16_t rangeEnd = table.liveCount;
-    bool inComment = false;
     while (table.liveCount > table.firstCurrency) {
-        if ((table.partialMask & RangeMask(rangeStart, rangeEnd)) == 0
-            && !SkipQuietBytes(inComment ? table.startsClose : table.startsText))
-            break;
-        int16_t c = ReadStreamByte(&stream);
-        if (c == EndOfStream)
-            break;
-        int16_t found = StepMatchers(c, rangeStart, rangeEnd);
-        if (found < 0)
-            continue;
-        Matcher* m = &table.matchers[found];
-        if (m->kind == CommentOpen) {
-            ResetMatcher(found);
-            rangeStart = 0;
-            rangeEnd = 1;
-            inComment = true;
-        } else if (m->kind == CommentClose) {
-            ResetMatcher(found);
-            rangeStart = 1;
-            rangeEnd = table.liveCount;
-            inComment = false;
+        PrepareCache();
+        int16_t found = -1;
+        if (cache.usable) {
+            found = RunSteps();
         } else {
-            CurrencyRecord* first = &records[m->slots[0]];
-            ReadRateValue(first);
-            for (int16_t k = 1; k < m->slotCount; k++) {
-                records[m->slots[k]].value = first->value;
-                records[m->slots[k]].state = Converted;
-            }
-            RemoveMatcher(found);
-            rangeEnd = table.liveCount;
+            // Too many distinct bytes in the texts to remember steps: every byte is stepped.
+            int16_t c;
+            while (found < 0 && (c = ReadStreamByte(&stream)) != EndOfStream)
+                found = StepTable(c);
         }
+        if (found < 0)
+            return;
+        ConvertFound(records, found);
     }
 }
 

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Writes a palmtop drive for the scan benchmark: a CALC.ENV with 21 currencies, a
+configuration with the first as base, and a rate page of at least SIZE megabytes of
+HTML table rows and comments, with the 21 currencies' table near its end.
+
+Usage: make_bench_drive.py FOLDER [SIZE_MB]   (FOLDER/c is drive C:, FOLDER/kambio.cfg)
+"""
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "examples", "tools"))
+import make_calc_env  # noqa: E402
+
+CODES = ["USD", "JPY", "BGN", "CZK", "DKK", "GBP", "HUF", "PLN", "RON", "SEK", "CHF",
+         "ISK", "NOK", "TRY", "AUD", "BRL", "CAD", "CNY", "HKD", "IDR", "ILS"]
+
+
+def main():
+    folder = sys.argv[1]
+    megabytes = int(sys.argv[2]) if len(sys.argv) > 2 else 32
+    os.makedirs(os.path.join(folder, "c", "_DAT"), exist_ok=True)
+    os.makedirs(os.path.join(folder, "c", "RATES"), exist_ok=True)
+    make_calc_env.CURRENCIES = [(code, "1.5") for code in CODES]
+    make_calc_env.sys.argv = ["make_calc_env.py", os.path.join(folder, "c", "_DAT", "CALC.ENV")]
+    make_calc_env.main()
+
+    with open(os.path.join(folder, "kambio.cfg"), "w", newline="\r\n") as cfg:
+        cfg.write("[default]\nfile=c:\\rates\\big.htm\nstart=0\nSkipHtmlComments=1\n\n[defaultV]\n")
+        cfg.write("USD=USD,0,1\n")
+        for code in CODES[1:]:
+            cfg.write("%s=%s,1,1\n" % (code, code))
+
+    rng = random.Random(2026)
+    target = megabytes * 1024 * 1024
+    with open(os.path.join(folder, "c", "RATES", "BIG.HTM"), "w", newline="\r\n") as page:
+        page.write("<html><head><title>Exchange rate archive</title></head><body>\n")
+        written = 0
+        day = 0
+        while written < target:
+            if day % 25 == 0:
+                block = "<!-- archive page %d, kept for reference -->\n<table class=\"archive\">\n" % (day // 25)
+            else:
+                block = ""
+            cells = "".join("<td class=\"r\">%.4f</td>" % (rng.random() * 200) for _ in range(6))
+            block += "<tr><td>2%03d-%02d-%02d</td>%s</tr>\n" % (day // 365, day % 12 + 1, day % 28 + 1, cells)
+            if day % 25 == 24:
+                block += "</table>\n"
+            page.write(block)
+            written += len(block) + block.count("\n")
+            day += 1
+        page.write("</table>\n<h2>Today</h2>\n<table class=\"today\">\n")
+        for code in CODES:
+            page.write("<tr><td>%s</td><td>%.4f</td></tr>\n" % (code, 0.5 + rng.random() * 100))
+        page.write("</table>\n</body></html>\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Measures the rate file scan: bytes per second of the scan and of a plain read of the
+# same file through the same stream (Google Benchmark), their ratio, and instructions per
+# byte of a whole run of the program under callgrind. Usage: bench/run.sh [SIZE_MB]
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+size=${1:-32}
+cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DKAMBIO_BENCH=ON -DKAMBIO_TESTS=OFF >/dev/null
+cmake --build "$top/build-bench" -j >/dev/null
+work=$(mktemp -d "${TMPDIR:-/tmp}/kambio-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+python3 "$top/bench/make_bench_drive.py" "$work" "$size"
+mkdir "$work/prog"
+cp "$top/build-bench/kambio" "$work/prog/kambio"
+cp "$work/kambio.cfg" "$work/prog/kambio.cfg"
+bytes=$(stat -c %s "$work/c/RATES/BIG.HTM")
+echo "rate page: $bytes bytes"
+
+KAMBIO_DRIVE_C="$work/c" KAMBIO_BENCH_PROGRAM="$work/prog" \
+    "$top/build-bench/bench/scan_bench" --benchmark_format=json >"$work/bench.json"
+python3 - "$work/bench.json" <<'PY'
+import json, sys
+runs = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+scan, plain = runs["ScanRates"]["bytes_per_second"], runs["PlainRead"]["bytes_per_second"]
+print("scan:       %8.1f MB/s" % (scan / 1e6))
+print("plain read: %8.1f MB/s" % (plain / 1e6))
+print("plain read / scan time ratio: %.2f (scan takes %.2fx the time of a plain read)" % (plain / scan, plain / scan))
+PY
+
+cp "$work/c/_DAT/CALC.ENV" "$work/CALC.ORIG"
+if command -v valgrind >/dev/null 2>&1; then
+    KAMBIO_DRIVE_C="$work/c" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+        "$work/prog/kambio" </dev/null >/dev/null 2>"$work/valgrind.log"
+    total=$(grep -E '^(summary|totals):' "$work/callgrind.out" | head -1 | awk '{print $2}')
+    echo "whole run under callgrind: $total instructions, $(python3 -c "print('%.2f' % ($total / $bytes))") per byte"
+fi
