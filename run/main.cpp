@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "rates/compute.h"
 #include "rates/scanner.h"
+#include "run/guard.h"
 #include "run/job.h"
 #include "run/report.h"
 #include "run/status.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     JobSettings job;
     InitJobSettings(&job);
     PrintOutput("%s", BannerText);
+    CheckPalmtop();
     if (LoadCalcCurrencies(records) == 0)
         ReportError(ExitMachineOrCalcFile, "No Currency Conversion data found in Calc.env\n");
     if (argc > 1)
