@@ -11,6 +11,7 @@
 
 const char CalcEnvPath[] = "c:\\_dat\\calc.env";
 const char CalcBakPath[] = "c:\\_dat\\calc.bak";
+const char CalcNewPath[] = "c:\\_dat\\calc.$$$";
 
 namespace {
 
@@ -145,12 +146,17 @@ void StoreCalcCurrencies(const CurrencyRecord* records)
         EncodeCalcReal(records[slot].rate2, image.rateTable2 + slot * CalcRealSize);
         EncodeCalcReal(records[slot].rate1, image.rateTable1 + slot * CalcRealSize);
     }
-    int16_t file = OpenExistingBinaryWrite(CalcEnvPath);
-    if (file == NoFile)
+    // The new image is written beside the file and takes its place only once it is whole,
+    // so that a failure leaves Calc's file as it was. A file that has vanished, or cannot
+    // be written, is not made anew.
+    if (!ExistingFileWritable(CalcEnvPath))
         ReportError(ExitCalcRewrite, "Unable to open %s\n", CalcEnvPath);
-    bool written = WriteBinary(file, image.data, image.size) == image.size;
-    bool closed = CloseBinary(file);
-    if (!written || !closed)
+    int16_t file = CreateBinaryWrite(CalcNewPath);
+    bool written = file != NoFile && WriteBinary(file, image.data, image.size) == image.size;
+    bool closed = file != NoFile && CloseBinary(file);
+    if (!written || !closed || !ReplaceFile(CalcNewPath, CalcEnvPath)) {
+        RemoveFile(CalcNewPath);
         ReportError(ExitCalcRewrite, "Unable to write to %s\n", CalcEnvPath);
+    }
     ReleaseImage();
 }

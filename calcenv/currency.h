@@ -30,6 +30,7 @@ struct CurrencyRecord {
 
 extern const char CalcEnvPath[];   // "c:\_dat\calc.env"
 extern const char CalcBakPath[];   // "c:\_dat\calc.bak"
+extern const char CalcNewPath[];   // "c:\_dat\calc.$$$", the rewritten file until it is whole
 
 // Reads Calc's environment file whole, writes the backup, checks the magic and fills all
 // 21 slots; gives the number of named slots (the image is released when it is 0). Every
@@ -37,7 +38,8 @@ extern const char CalcBakPath[];   // "c:\_dat\calc.bak"
 int16_t LoadCalcCurrencies(CurrencyRecord* records);
 
 // Encodes the rates of the Converted slots into the image and rewrites Calc's environment
-// file whole, then releases the image. Every failure ends the run with status 6.
+// file whole, then releases the image. Every failure ends the run with status 6 and leaves
+// the file as it was; a file that has vanished is not created.
 void StoreCalcCurrencies(const CurrencyRecord* records);
 
 #endif

@@ -439,6 +439,32 @@ int16_t OpenExistingBinaryWrite(const char* path)
     return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
 }
 
+bool ExistingFileWritable(const char* path)
+{
+    int fd = OpenHostFile(path, O_WRONLY);
+    if (fd < 0)
+        return false;
+    CloseBinary(static_cast<int16_t>(fd));
+    return true;
+}
+
+bool ReplaceFile(const char* from, const char* to)
+{
+    if (ShouldFail(FaultWrite))
+        return false;
+    char hostFrom[HostPathMax];
+    char hostTo[HostPathMax];
+    if (!ResolvePath(from, hostFrom) || !ResolvePath(to, hostTo))
+        return false;
+    return rename(hostFrom, hostTo) == 0;   // atomic: to is the old file or the new one
+}
+
+bool RemoveFile(const char* path)
+{
+    char host[HostPathMax];
+    return ResolvePath(path, host) && unlink(host) == 0;
+}
+
 int32_t SeekBinaryEnd(int16_t file)
 {
     if (ShouldFail(FaultSeek))

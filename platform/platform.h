@@ -48,6 +48,14 @@ int32_t ReadBinary(int16_t file, void* buffer, uint16_t count);
 int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count);
 // Closes the file; false when closing reports an error (unwritten data included).
 bool CloseBinary(int16_t file);
+// True when an existing file can be opened for writing; it is opened without emptying it
+// and closed again, and a missing file is not created.
+bool ExistingFileWritable(const char* path);
+// Puts the file from in the place of the file to (which need not exist); false on failure,
+// when to is left as it was as far as the system allows.
+bool ReplaceFile(const char* from, const char* to);
+// Deletes the file; false when it cannot.
+bool RemoveFile(const char* path);
 
 // ---- The byte stream --------------------------------------------------------
 

@@ -179,7 +179,7 @@ TEST(StoreCalcCurrencies, ReencodesOnlyConvertedSlotsAndKeepsEveryOtherByte)
     EXPECT_EQ(written[NameAt(0, 0)], 'D');   // slot 20's byte 13 is the first byte of name 0
 }
 
-TEST(StoreCalcCurrencies, FailsWithStatus6WhenTheFileVanishedOrCannotBeWritten)
+TEST(StoreCalcCurrencies, FailsWithStatus6AndLeavesTheFileAsItWas)
 {
     struct Case {
         const char* what;
@@ -191,8 +191,10 @@ TEST(StoreCalcCurrencies, FailsWithStatus6WhenTheFileVanishedOrCannotBeWritten)
     const Case cases[] = {
         {"deleted", [](const Scratch& s) { unlink(EnvPath(s).c_str()); }, FaultKindCount, 0, "Unable to open c:\\_dat\\calc.env\n"},
         {"open fails", nullptr, FaultOpen, 1, "Unable to open c:\\_dat\\calc.env\n"},
+        {"the new image cannot be created", nullptr, FaultOpen, 2, "Unable to write to c:\\_dat\\calc.env\n"},
         {"write fails", nullptr, FaultWrite, 1, "Unable to write to c:\\_dat\\calc.env\n"},
-        {"close fails", nullptr, FaultClose, 1, "Unable to write to c:\\_dat\\calc.env\n"},
+        {"close fails", nullptr, FaultClose, 2, "Unable to write to c:\\_dat\\calc.env\n"},   // after the check's own
+        {"the replacement fails", nullptr, FaultWrite, 2, "Unable to write to c:\\_dat\\calc.env\n"},
     };
     for (const Case& c : cases) {
         Scratch scratch;
@@ -201,6 +203,8 @@ TEST(StoreCalcCurrencies, FailsWithStatus6WhenTheFileVanishedOrCannotBeWritten)
             SimSetConsoleInput("");
             CurrencyRecord records[CalcSlotCount];
             LoadCalcCurrencies(records);
+            records[0].state = Converted;   // a rewrite that would change the file
+            records[0].rate1 = records[0].rate2 = 4.5;
             if (c.between)
                 c.between(scratch);
             if (c.kind != FaultKindCount)
@@ -209,8 +213,14 @@ TEST(StoreCalcCurrencies, FailsWithStatus6WhenTheFileVanishedOrCannotBeWritten)
         });
         EXPECT_EQ(r.status, 6) << c.what;
         EXPECT_EQ(r.err, std::string(c.message) + "Press any key to exit...") << c.what;
-        if (c.between)
+        if (c.between) {
             EXPECT_FALSE(scratch.Exists(EnvPath(scratch))) << "no new file may be created";
+        } else {
+            Bytes env = MakeCalcEnv(ThreeCurrencies);
+            EXPECT_TRUE(SameBytes(scratch.Read(EnvPath(scratch)), std::string(env.begin(), env.end())))
+                << c.what << ": Calc's file stays as it was";
+        }
+        EXPECT_FALSE(scratch.Exists(scratch.CPath("_dat/calc.$$$"))) << c.what;
     }
 }
 
