@@ -2,6 +2,7 @@
 // text format that the configuration store reads back.
 #include "config/defaultcfg.h"
 
+#include "config/store.h"
 #include "platform/platform.h"
 #include "run/report.h"
 #include "run/status.h"
@@ -26,7 +27,11 @@ const char DefaultTemplate[] =
 
 void WriteDefaultConfig(const char* path, const CurrencyRecord* records)
 {
-    TextFile* file = CreateTextWrite(path);
+    // Written beside its place and put there once whole, so that a failure leaves no
+    // half-written configuration file behind.
+    char replacement[KAMBIO_MAX_PATH];
+    FormReplacementPath(path, replacement);
+    TextFile* file = replacement[0] != '\0' ? CreateTextWrite(replacement) : nullptr;
     if (file == nullptr)
         ReportError(ExitDefaultConfig, "Unable to create %s\n", path);
     PrintOutput("Creating configuration file %s\n", path);
@@ -34,10 +39,9 @@ void WriteDefaultConfig(const char* path, const CurrencyRecord* records)
     for (int16_t slot = 0; written && slot < CalcSlotCount; slot++)
         if (records[slot].state > Empty)
             written = WriteTextFormat(file, "%s=%s,%d,%f\n", records[slot].name, records[slot].name, 1, 1.0);
-    if (!written) {
-        CloseText(file);
+    bool closed = CloseText(file);
+    if (!written || !closed || !ReplaceFile(replacement, path)) {
+        RemoveFile(replacement);
         ReportError(ExitDefaultConfig, "Error writing %s\n", path);
     }
-    if (!CloseText(file))
-        ReportError(ExitDefaultConfig, "Error writing %s\n", path);
 }

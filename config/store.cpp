@@ -17,9 +17,10 @@ struct ConfigStore {
     ConfigEntry* tail;
     char* currentSection;   // while loading: the section text the next line joins
     char* loadedPath;       // owned copy of the path of the last load
+    bool incomplete;        // a read error cut the last load short: the file must not be saved
 };
 
-ConfigStore store = {nullptr, nullptr, nullptr, nullptr};
+ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false};
 MemFailHandler memFailHandler = PalMemFail;
 
 // Drops white space from both ends of text, in place.
@@ -221,7 +222,8 @@ void LoadConfigFile(const char* path)
             store.currentSection = newSection;
         AddConfigEntry(store.currentSection, key, value, line);
     }
-    CloseText(file);
+    if (!CloseText(file))
+        store.incomplete = true;
 }
 
 const char* LookupConfigString(const char* section, const char* key, const char* fallback)
@@ -342,21 +344,38 @@ void SetConfigEntry(const char* section, const char* key, const char* value, int
     InsertConfigEntry(section, key, value, at);
 }
 
+void FormReplacementPath(const char* path, char* replacement)
+{
+    char drive[KAMBIO_MAX_PATH];
+    char directory[KAMBIO_MAX_PATH];
+    char name[KAMBIO_MAX_PATH];
+    char extension[KAMBIO_MAX_PATH];
+    SplitPath(path, drive, directory, name, extension);
+    if (!JoinPath(replacement, drive, directory, name, ".$$$"))
+        replacement[0] = '\0';
+}
+
 int16_t SaveConfigFile(const char* path)
 {
-    TextFile* file = CreateTextWrite(path);
+    if (store.incomplete)
+        return 0;
+    char replacement[KAMBIO_MAX_PATH];
+    FormReplacementPath(path, replacement);
+    TextFile* file = replacement[0] != '\0' ? CreateTextWrite(replacement) : nullptr;
     if (file == nullptr)
         return 0;
+    bool written = true;
     ConfigEntry* entry = store.head;
     if (entry != nullptr && store.loadedPath != nullptr && strcmp(entry->section, store.loadedPath) == 0)
         entry = entry->next;
-    for (; entry != nullptr; entry = entry->next) {
-        if (!WriteEntry(file, entry)) {
-            CloseText(file);
-            return 0;
-        }
+    for (; entry != nullptr && written; entry = entry->next)
+        written = WriteEntry(file, entry);
+    bool closed = CloseText(file);
+    if (!written || !closed || !ReplaceFile(replacement, path)) {
+        RemoveFile(replacement);
+        return 0;
     }
-    return CloseText(file) ? 1 : 0;
+    return 1;
 }
 
 void FreeConfig()
@@ -378,4 +397,5 @@ void FreeConfig()
     store.currentSection = nullptr;
     FreeMemory(store.loadedPath);
     store.loadedPath = nullptr;
+    store.incomplete = false;
 }

@@ -43,9 +43,14 @@ void InsertConfigEntry(const char* section, const char* key, const char* value, 
 // gives up ends the run through FatalExit with status 1.
 void AddConfigEntry(char* section, char* key, char* value, int16_t line);
 
-// Writes every line but the file's own entry to path as DOS text; 1 when the file was
-// written, 0 when it could not be opened, written or closed.
+// Writes every line but the file's own entry to path as DOS text, through a new file
+// beside it that takes its place once whole; 1 when the file was written, 0 when it could
+// not be (path is then as it was). A store whose load met a read error is never saved.
 int16_t SaveConfigFile(const char* path);
+
+// The path of the new file that is written before it replaces path: path with the
+// extension ".$$$".
+void FormReplacementPath(const char* path, char* replacement);
 
 // Releases every entry and text; the store is empty again.
 void FreeConfig();

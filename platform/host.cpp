@@ -578,6 +578,7 @@ bool CloseByteStream(ByteStream* stream)
 struct TextFile {
     FILE* file;
     bool ended;     // a Ctrl-Z or the end of the file was met
+    bool failed;    // a read reported an error
 };
 
 namespace {
@@ -596,6 +597,7 @@ TextFile* OpenText(const char* path, int flags, const char* mode)
     }
     text->file = file;
     text->ended = false;
+    text->failed = false;
     return text;
 }
 
@@ -624,8 +626,12 @@ TextFile* CreateTextWrite(const char* path)
 
 bool ReadTextLine(TextFile* file, char* line)
 {
-    if (ShouldFail(FaultRead))
+    if (file->failed)
         return false;
+    if (ShouldFail(FaultRead)) {
+        file->failed = true;
+        return false;
+    }
     int16_t length = 0;
     while (!file->ended && length < TextLineLimit) {
         int c = getc(file->file);
@@ -640,8 +646,10 @@ bool ReadTextLine(TextFile* file, char* line)
             break;
     }
     line[length] = '\0';
-    if (length == 0 && ferror(file->file))
+    if (ferror(file->file)) {
+        file->failed = true;
         return false;
+    }
     return length > 0;
 }
 
@@ -670,7 +678,7 @@ bool WriteTextFormat(TextFile* file, const char* format, ...)
 
 bool CloseText(TextFile* file)
 {
-    bool failed = ShouldFail(FaultClose);
+    bool failed = ShouldFail(FaultClose) || file->failed;
     bool closed = fclose(file->file) == 0;
     free(file);
     return closed && !failed;

@@ -103,7 +103,8 @@ bool ReadTextLine(TextFile* file, char* line);
 bool WriteText(TextFile* file, const char* text);
 // Writes the formatted text (%s, %d, %f, %lf), each line feed as CR LF; false on failure.
 bool WriteTextFormat(TextFile* file, const char* format, ...);
-// Closes the file; false when closing reports an error (unwritten data included).
+// Closes the file; false when closing or an earlier read reported an error (unwritten
+// data included).
 bool CloseText(TextFile* file);
 
 // ---- The program's own path --------------------------------------------------

@@ -252,6 +252,8 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
         EXPECT_EQ(r.status, 2) << message;
         EXPECT_EQ(r.err, "No configuration file found\n" + message + "Press any key to exit...");
         EXPECT_EQ(r.out.find("Creating configuration file") != std::string::npos, c.created) << message;
+        EXPECT_FALSE(fresh.Exists(fresh.ConfigPath())) << "no half-written file is left: " << message;
+        EXPECT_FALSE(fresh.Exists(fresh.program + "/kambio.$$$")) << message;
     }
 }
 

@@ -164,6 +164,32 @@ TEST_F(Store, AnEmptyStoreTakesANewSectionAndSavesAnEmptyFileOtherwise)
     EXPECT_EQ(SaveConfigFile((scratch.root + "/no/such/folder.cfg").c_str()), 0);
 }
 
+TEST_F(Store, NeverSavesAFileWhoseLoadWasCutShortAndKeepsTheOldFileWhenASaveFails)
+{
+    const std::string text = "[a]\nk=1\n[b]\nx=2\n";
+    scratch.Write(In(), text);
+    SimClearFaults();
+    SimFailNth(FaultRead, 3, false);
+    LoadConfigFile(In().c_str());
+    SimClearFaults();
+    EXPECT_EQ(LookupConfigString("b", "x", nullptr), nullptr) << "the load stopped at the read error";
+    SetConfigEntry("a", "n", "v", 2);
+    EXPECT_EQ(SaveConfigFile(In().c_str()), 0);
+    EXPECT_EQ(scratch.Read(In()), text);
+    FreeConfig();
+
+    for (FaultKind kind : {FaultOpen, FaultWrite, FaultClose}) {
+        LoadConfigFile(In().c_str());
+        SetConfigEntry("a", "n", "v", 2);
+        SimFailNth(kind, 1, true);
+        EXPECT_EQ(SaveConfigFile(In().c_str()), 0) << kind;
+        SimClearFaults();
+        EXPECT_EQ(scratch.Read(In()), text) << kind;
+        EXPECT_FALSE(scratch.Exists(scratch.root + "/in.$$$")) << kind;
+        FreeConfig();
+    }
+}
+
 // Runs a load, an insertion and a save in a child with the nth allocation failing.
 RunResult RunWithAllocationFailing(const Scratch& scratch, int nth, bool giveUp)
 {
