@@ -202,6 +202,8 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
     char path[KAMBIO_MAX_PATH];
     BuildConfigPath(path);
     TextFile* probe = OpenTextRead(path);
+    if (probe == nullptr && FileExists(path))
+        ReportError(ExitConfigContent, "Unable to open %s\n", path);   // never replaced by the default
     if (probe == nullptr) {
         PrintError("No configuration file found\n");
         WriteDefaultConfig(path, records);
@@ -210,6 +212,8 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
     }
     CloseText(probe);
     LoadConfigFile(path);
+    if (ConfigLoadFailed())
+        ReportError(ExitConfigContent, "Error reading %s\n", path);
     ReadJobSection(job, path);
 
     size_t sectionLength = strlen(job->section);

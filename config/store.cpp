@@ -226,6 +226,11 @@ void LoadConfigFile(const char* path)
         store.incomplete = true;
 }
 
+bool ConfigLoadFailed()
+{
+    return store.incomplete;
+}
+
 const char* LookupConfigString(const char* section, const char* key, const char* fallback)
 {
     for (ConfigEntry* entry = store.head; entry != nullptr; entry = entry->next)

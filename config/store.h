@@ -23,6 +23,9 @@ typedef int16_t (*MemFailHandler)(uint16_t size);
 // a file that cannot be opened leaves the store as it was.
 void LoadConfigFile(const char* path);
 
+// True when a read error cut the last load short.
+bool ConfigLoadFailed();
+
 // Gives the stored value of the first entry with that section and key, or fallback.
 const char* LookupConfigString(const char* section, const char* key, const char* fallback);
 

@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -463,6 +464,13 @@ bool RemoveFile(const char* path)
 {
     char host[HostPathMax];
     return ResolvePath(path, host) && unlink(host) == 0;
+}
+
+bool FileExists(const char* path)
+{
+    char host[HostPathMax];
+    struct stat status;
+    return ResolvePath(path, host) && stat(host, &status) == 0;
 }
 
 int32_t SeekBinaryEnd(int16_t file)

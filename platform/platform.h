@@ -56,6 +56,8 @@ bool ExistingFileWritable(const char* path);
 bool ReplaceFile(const char* from, const char* to);
 // Deletes the file; false when it cannot.
 bool RemoveFile(const char* path);
+// True when a file of that name exists, whether or not it can be opened.
+bool FileExists(const char* path);
 
 // ---- The byte stream --------------------------------------------------------
 

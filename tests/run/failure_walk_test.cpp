@@ -1,0 +1,178 @@
+// The failure walk: whole runs with the 1st, 2nd, ... allocation, open, read, write or
+// close failing, once or from then on, until a run meets no failure. Every run must end
+// with a documented status and message, and leave Calc's file and the configuration
+// file either as they were or exactly as a run without failures leaves them.
+#include "platform/host_sim.h"
+#include "support/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+int KambioMain(int argc, char** argv);
+
+namespace {
+
+const std::string Examples = std::string(KAMBIO_SOURCE_DIR) + "/examples";
+
+struct Scenario {
+    const char* what;
+    bool withConfig;
+    std::string configText;   // used when withConfig
+    std::string answers;      // console input
+};
+
+struct Outcome {
+    RunResult run;
+    std::string env, bak, config;
+    bool configExists = false;
+    bool leftovers = false;   // a .$$$ file was left behind
+};
+
+Outcome RunOnce(const Scenario& s, FaultKind kind, int nth, bool persistent)
+{
+    Scratch scratch;
+    scratch.Write(scratch.CPath("_DAT/CALC.ENV"), ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV"));
+    scratch.Write(scratch.CPath("RATES/RATES.HTM"), ReadFile(Examples + "/palmtop/c/RATES/RATES.HTM"));
+    if (s.withConfig)
+        scratch.Write(scratch.ConfigPath(), s.configText);
+    Outcome o;
+    o.run = scratch.RunChild([&] {
+        SimSetProgramPath((scratch.program + "/kambio").c_str());
+        SimSetConsoleInput(s.answers.c_str());
+        atexit([] { printf("\n#injected %d live %d\n", static_cast<int>(SimInjectedCount()), static_cast<int>(SimLiveAllocations())); });
+        if (nth > 0)
+            SimFailNth(kind, nth, persistent);
+        char program[] = "kambio";
+        char* argv[] = {program, nullptr};
+        exit(KambioMain(1, argv));
+    });
+    o.env = scratch.Read(scratch.CPath("_DAT/CALC.ENV"));
+    o.bak = scratch.Read(scratch.CPath("_DAT/calc.bak"));
+    o.configExists = scratch.Exists(scratch.ConfigPath());
+    o.config = o.configExists ? scratch.Read(scratch.ConfigPath()) : "";
+    o.leftovers = scratch.Exists(scratch.CPath("_DAT/calc.$$$")) || scratch.Exists(scratch.program + "/kambio.$$$");
+    return o;
+}
+
+int Injected(const RunResult& r)
+{
+    std::smatch m;
+    static const std::regex tail("#injected (\\d+) live (\\d+)\n$");
+    return std::regex_search(r.out, m, tail) ? std::stoi(m[1]) : -1;
+}
+
+int Live(const RunResult& r)
+{
+    std::smatch m;
+    static const std::regex tail("#injected (\\d+) live (\\d+)\n$");
+    return std::regex_search(r.out, m, tail) ? std::stoi(m[2]) : -1;
+}
+
+// The documented ends of a run, as the last message on the error stream and its status.
+bool Documented(const RunResult& r)
+{
+    struct End {
+        int status;
+        const char* pattern;
+    };
+    static const End ends[] = {
+        {1, "Unable to open c:\\\\_dat\\\\calc\\.env\n"},
+        {1, "Unable to read c:\\\\_dat\\\\calc\\.env\n"},
+        {1, "Memory allocation error\n"},
+        {1, "Unable to create c:\\\\_dat\\\\calc\\.bak\n"},
+        {1, "Unable to write to c:\\\\_dat\\\\calc\\.bak\n"},
+        {1, "Edit .*kambio\\.cfg to set the default currency\nand the input currency data\n"},
+        {2, "Unable to create .*kambio\\.cfg\n"},
+        {2, "Error writing .*kambio\\.cfg\n"},
+        {3, "Unable to open .*kambio\\.cfg\n"},
+        {3, "Error reading .*kambio\\.cfg\n"},
+        {3, "Badly formed cfg entry: .*\n"},
+        {3, "missing file entry in default section of.*kambio\\.cfg\n"},
+        {3, "No base currency found in section default of cfg file\n"},
+        {4, "Unable to open file c:\\\\rates\\\\rates\\.htm\n"},
+        {4, "Error reading file c:\\\\rates\\\\rates\\.htm\n"},
+        {4, "Cant find start string '<table' in file c:\\\\rates\\\\rates\\.htm\n"},
+        {5, "Unexpected end of input file while reading value for .*\n"},
+        {6, "Unable to open c:\\\\_dat\\\\calc\\.env\n"},
+        {6, "Unable to write to c:\\\\_dat\\\\calc\\.env\n"},
+        {99, "Fatal error: PalMemFail: Out of memory !\n"},
+    };
+    std::string err = r.err;
+    const std::string prompt = "Press any key to exit...";
+    bool prompted = err.size() >= prompt.size() && err.compare(err.size() - prompt.size(), prompt.size(), prompt) == 0;
+    if (prompted)
+        err.erase(err.size() - prompt.size());
+    for (const End& e : ends) {
+        std::smatch m;
+        if (r.status == e.status && std::regex_search(err, m, std::regex("(^|\n)" + std::string(e.pattern) + "$"))) {
+            bool wantsPrompt = e.status != 99 && !(e.status == 1 && std::string(e.pattern).rfind("Edit", 0) == 0);
+            return prompted == wantsPrompt;
+        }
+    }
+    return false;
+}
+
+void Walk(const Scenario& s, int* points, int* damaged)
+{
+    Outcome before = RunOnce(s, FaultAlloc, 0, false);   // a run without failures
+    ASSERT_EQ(Injected(before.run), 0) << before.run.err;
+    ASSERT_TRUE(Documented(before.run) || before.run.status == 0) << s.what << "\n" << before.run.err;
+    if (before.run.status == 0)
+        EXPECT_EQ(Live(before.run), 0) << s.what << ": a whole run releases everything";
+    const std::string originalEnv = ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV");
+    for (FaultKind kind : {FaultAlloc, FaultOpen, FaultRead, FaultWrite, FaultClose}) {
+        for (bool persistent : {false, true}) {
+            for (int nth = 1;; nth++) {
+                ASSERT_LT(nth, 400) << s.what;
+                Outcome o = RunOnce(s, kind, nth, persistent);
+                int injected = Injected(o.run);
+                if (injected == 0) {
+                    EXPECT_EQ(o.run.status, before.run.status) << s.what;
+                    break;
+                }
+                (*points)++;
+                std::string where = std::string(s.what) + ", failure " + std::to_string(kind) + " #" + std::to_string(nth) +
+                                    (persistent ? " on" : " once") + "\n" + o.run.err;
+                EXPECT_TRUE(o.run.status == 0 || Documented(o.run)) << where;
+                bool envOk = o.env == originalEnv || o.env == before.env;
+                bool configOk = o.config == (s.withConfig ? s.configText : "") || o.config == before.config;
+                if (!s.withConfig && !o.configExists)
+                    configOk = true;
+                if (!envOk || !configOk || o.leftovers)
+                    (*damaged)++;
+                EXPECT_TRUE(envOk) << where;
+                if (!envOk)
+                    EXPECT_EQ(o.bak, originalEnv) << where;
+                EXPECT_TRUE(configOk) << where;
+                EXPECT_FALSE(o.leftovers) << where;
+                if (o.run.status == 0)
+                    EXPECT_EQ(Live(o.run), 0) << where;
+            }
+        }
+    }
+}
+
+TEST(FailureWalk, EveryFailurePointOfWholeRunsLosesNothing)
+{
+    const std::string demo = ReadFile(Examples + "/palmtop/kambio.cfg");
+    std::string lacking = demo;
+    lacking.erase(lacking.find("RUPEE=INR,1,1\r\n"), 15);
+    const Scenario scenarios[] = {
+        {"the first run", false, "", ""},
+        {"a run that adds an entry", true, lacking, "y\n"},
+        {"a full update", true, demo, ""},
+    };
+    int points = 0;
+    int damaged = 0;
+    for (const Scenario& s : scenarios)
+        Walk(s, &points, &damaged);
+    RecordProperty("failure_points", points);
+    RecordProperty("damaged", damaged);
+    printf("failure points walked: %d, runs that lost or damaged a file: %d\n", points, damaged);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_GT(points, 100);
+}
+
+}  // namespace
