@@ -47,6 +47,7 @@ void ReleaseImage()
 // Reads the whole file into the image; every failure ends the run.
 void ReadImage()
 {
+    ReleaseImage();   // one image at a time
     int16_t file = OpenBinaryRead(CalcEnvPath);
     if (file == NoFile)
         ReportError(ExitMachineOrCalcFile, "Unable to open %s\n", CalcEnvPath);

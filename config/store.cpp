@@ -86,6 +86,10 @@ bool WriteEntry(TextFile* file, const ConfigEntry* entry)
         return WriteTextFormat(file, "[%s]\n", entry->section);
     bool plain = entry->key[0] == '\0';
     const char* quote = NeedsQuotes(entry->value, plain) ? "'" : "";
+    // A plain line's value holds '=' only when its line began with '=': it is written so
+    // again, or it would read back split at its own '='.
+    if (plain && strchr(entry->value, '=') != nullptr)
+        return WriteTextFormat(file, "=%s%s%s\n", quote, entry->value, quote);
     if (plain)
         return WriteTextFormat(file, "%s%s%s\n", quote, entry->value, quote);
     return WriteTextFormat(file, "%s=%s%s%s\n", entry->key, quote, entry->value, quote);

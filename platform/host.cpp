@@ -136,6 +136,18 @@ bool ResolvePath(const char* dos, char* host)
     return true;
 }
 
+// The files the platform has open, so that a trapped end can close them as a real one does.
+const int TrackedFiles = 256;
+bool openFiles[TrackedFiles];
+jmp_buf* endTrap = nullptr;
+int16_t trappedStatus = 0;
+
+void TrackFile(int fd, bool open)
+{
+    if (fd >= 0 && fd < TrackedFiles)
+        openFiles[fd] = open;
+}
+
 int OpenHostFile(const char* dos, int flags)
 {
     if (ShouldFail(FaultOpen))
@@ -143,7 +155,9 @@ int OpenHostFile(const char* dos, int flags)
     char host[HostPathMax];
     if (!ResolvePath(dos, host))
         return -1;
-    return open(host, flags, 0666);
+    int fd = open(host, flags, 0666);
+    TrackFile(fd, true);
+    return fd;
 }
 
 // ---- Console input: standard input, or the text a test set ----
@@ -295,6 +309,16 @@ int32_t SimInjectedCount()
 int32_t SimLiveAllocations()
 {
     return liveAllocations;
+}
+
+void SimTrapEndProcess(jmp_buf* trap)
+{
+    endTrap = trap;
+}
+
+int16_t SimTrappedStatus()
+{
+    return trappedStatus;
 }
 
 void SimSetProgramPath(const char* path)
@@ -527,6 +551,7 @@ int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
 bool CloseBinary(int16_t file)
 {
     bool failed = ShouldFail(FaultClose);
+    TrackFile(file, false);
     bool closed = close(file) == 0;
     return closed && !failed;
 }
@@ -687,6 +712,7 @@ bool WriteTextFormat(TextFile* file, const char* format, ...)
 bool CloseText(TextFile* file)
 {
     bool failed = ShouldFail(FaultClose) || file->failed;
+    TrackFile(fileno(file->file), false);
     bool closed = fclose(file->file) == 0;
     free(file);
     return closed && !failed;
@@ -871,6 +897,16 @@ void EndProcess(int16_t status)
 {
     fflush(stdout);
     fflush(stderr);
+    if (endTrap != nullptr) {
+        // A trapped end: the files are closed (text files' buffers are lost with them).
+        for (int fd = 3; fd < TrackedFiles; fd++)
+            if (openFiles[fd]) {
+                close(fd);
+                openFiles[fd] = false;
+            }
+        trappedStatus = static_cast<int16_t>(status & 0xFF);
+        longjmp(*endTrap, 1);
+    }
     exit(status & 0xFF);
 }
 

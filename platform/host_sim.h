@@ -3,6 +3,7 @@
 #ifndef KAMBIO_HOST_SIM_H
 #define KAMBIO_HOST_SIM_H
 
+#include <setjmp.h>
 #include <stdint.h>
 
 enum FaultKind {
@@ -25,6 +26,12 @@ int32_t SimCallCount(FaultKind kind);
 int32_t SimInjectedCount();
 // Allocations from AllocMemory not yet released.
 int32_t SimLiveAllocations();
+
+// Makes EndProcess close every file the platform opened and jump to trap instead of ending
+// the process (for fuzz targets, which must go on); none restores the real end.
+void SimTrapEndProcess(jmp_buf* trap);
+// The status given to the EndProcess that last jumped to the trap.
+int16_t SimTrappedStatus();
 
 // Makes GetProgramPath give path (none: the real path of the executable again).
 void SimSetProgramPath(const char* path);

@@ -47,6 +47,7 @@ TEST_F(Store, SavesEveryLineNormalised)
         {"quotes that carry meaning are kept", "a='  v  '\nb=''q''\n'  p  '\n'[x]'\n",
          "a='  v  '\r\nb=''q''\r\n'  p  '\r\n'[x]'\r\n"},
         {"further '=' stay in the value", "k=a=b\n=only value\n", "k=a=b\r\nonly value\r\n"},
+        {"a line beginning with '=' keeps the '=' of its value", "==D\n=a=b\n=' x=y '\n", "==D\r\n=a=b\r\n=' x=y '\r\n"},
         {"no comment syntax", ";CalcName=FileName,numbers,factor\n; note\n# x\nk=v ; tail\n",
          ";CalcName=FileName,numbers,factor\r\n; note\r\n# x\r\nk=v ; tail\r\n"},
         {"headers", "[]\n[\n[a] x\n  [ sp ]  \n['q']\n[a=b]\n[x]\n", "[]\r\n[\r\n[a] x\r\n[ sp ]\r\n['q']\r\n[a=b]\r\n[x]\r\n"},
