@@ -94,7 +94,7 @@ char* CopyUpperCase(const char* text)
     size_t length = strlen(text);
     char* copy = static_cast<char*>(AllocMemory(static_cast<uint16_t>(length + 1)));
     if (copy == nullptr)
-        return nullptr;
+        return 0;   // no memory (the DOS compiler takes no nullptr in a return)
     for (size_t i = 0; i <= length; i++)
         copy[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
     return copy;

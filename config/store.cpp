@@ -114,7 +114,7 @@ void* AllocRetry(uint16_t size)
         if (memory != nullptr)
             return memory;
         if (memFailHandler(size) == 0)
-            return nullptr;
+            return 0;   // no memory (the DOS compiler takes no nullptr in a return)
     }
 }
 
@@ -128,7 +128,7 @@ char* DupRetry(const char* text)
             return copy;
         }
         if (memFailHandler(size) == 0)
-            return nullptr;
+            return 0;   // no memory (the DOS compiler takes no nullptr in a return)
     }
 }
 

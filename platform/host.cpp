@@ -458,12 +458,6 @@ int16_t CreateBinaryWrite(const char* path)
     return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
 }
 
-int16_t OpenExistingBinaryWrite(const char* path)
-{
-    int fd = OpenHostFile(path, O_WRONLY | O_TRUNC);
-    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
-}
-
 bool ExistingFileWritable(const char* path)
 {
     int fd = OpenHostFile(path, O_WRONLY);

@@ -36,8 +36,6 @@ void FreeMemory(void* memory);
 int16_t OpenBinaryRead(const char* path);
 // Creates the file, or empties an existing one, for writing in binary mode; NoFile on failure.
 int16_t CreateBinaryWrite(const char* path);
-// Empties an existing file for writing in binary mode, never creating one; NoFile when missing.
-int16_t OpenExistingBinaryWrite(const char* path);
 // Moves to the file's end and gives its length, or -1 on failure.
 int32_t SeekBinaryEnd(int16_t file);
 // Moves to the file's start; false on failure.

@@ -60,7 +60,7 @@ TEST_F(HostFiles, DosPathsNameFilesBelowTheDriveFolderCaseInsensitively)
     EXPECT_EQ(ReadAll("D:\\rates.htm"), "on d");
 }
 
-TEST_F(HostFiles, ANewFileIsCreatedWithItsNameAsWrittenInTheFolderFound)
+TEST_F(HostFiles, CreatesReplacesAndRemovesFilesByTheirDosNames)
 {
     scratch.Write(scratch.CPath("_dat/calc.env"), std::string("x"));
     int16_t file = CreateBinaryWrite("c:\\_DAT\\New.Bak");
@@ -68,8 +68,14 @@ TEST_F(HostFiles, ANewFileIsCreatedWithItsNameAsWrittenInTheFolderFound)
     EXPECT_EQ(WriteBinary(file, "ab", 2), 2);
     EXPECT_TRUE(CloseBinary(file));
     EXPECT_EQ(scratch.Read(scratch.CPath("_dat/New.Bak")), "ab");
-    EXPECT_EQ(OpenExistingBinaryWrite("c:\\_dat\\absent.env"), NoFile);
-    EXPECT_FALSE(scratch.Exists(scratch.CPath("_dat/absent.env")));
+    EXPECT_FALSE(ExistingFileWritable("c:\\_dat\\absent.env"));
+    EXPECT_FALSE(scratch.Exists(scratch.CPath("_dat/absent.env"))) << "asking creates nothing";
+    EXPECT_TRUE(ExistingFileWritable("c:\\_DAT\\NEW.BAK"));
+    EXPECT_TRUE(ReplaceFile("c:\\_dat\\new.bak", "c:\\_dat\\calc.env"));
+    EXPECT_EQ(scratch.Read(scratch.CPath("_dat/calc.env")), "ab");
+    EXPECT_FALSE(FileExists("c:\\_dat\\new.bak"));
+    EXPECT_TRUE(RemoveFile("c:\\_dat\\calc.env"));
+    EXPECT_FALSE(FileExists("c:\\_dat\\calc.env"));
 }
 
 TEST_F(HostFiles, TextFilesKeepDosTextModeBothWays)

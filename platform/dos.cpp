@@ -1,0 +1,506 @@
+// The MS-DOS implementation of platform.h, for the palmtop: 16-bit real mode, small
+// model, built with Open Watcom. Files go through DOS handles, the console through DOS
+// functions 07h and 0Bh and the BIOS, the palmtop services through their interrupts.
+//
+// SystemManagerCall's contract, kept exactly by the far routine below: the routine takes
+// the function number as its only stack argument, which the caller removes after the
+// call (cdecl). It loads AX with the function number and DI with the value that AX held
+// when the routine was entered, raises INT 7Eh, restores the caller's DI and returns far
+// with DX:AX as the System Manager left them (DX the high half). Functions 490Dh (the far
+// address of the task table) and 4F14h (the number of entries, in AX) are called with no
+// particular value in DI.
+#include "platform/platform.h"
+
+#include <conio.h>
+#include <dos.h>
+#include <float.h>
+#include <fcntl.h>
+#include <i86.h>
+#include <io.h>
+#include <process.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+// Every floating-point operation rounds to double precision, as on the host, not to the
+// 8087's extended precision; set before main runs.
+unsigned int precisionControl = _control87(PC_53, MCW_PC);
+
+// ---- Console input ----
+
+const uint8_t DeviceBit = 0x80;   // IOCTL 4400h: the handle is a device, not a file
+bool inputEnded = false;          // standard input is a file and it has been read to its end
+
+bool InputIsFile()
+{
+    union REGS r;
+    r.w.ax = 0x4400;
+    r.w.bx = 0;
+    intdos(&r, &r);
+    return r.w.cflag == 0 && (r.w.dx & DeviceBit) == 0;
+}
+
+// IOCTL 4406h: for a file, whether it is not yet at its end; for a device, whether it
+// has a character ready.
+bool InputReady()
+{
+    union REGS r;
+    r.w.ax = 0x4406;
+    r.w.bx = 0;
+    intdos(&r, &r);
+    return r.h.al == 0xFF;
+}
+
+// Redirected input never blocks at its end (07h gives 0 forever and 0Bh reports a key),
+// so its end is asked for first.
+bool InputAtEnd()
+{
+    if (!inputEnded && InputIsFile() && !InputReady())
+        inputEnded = true;
+    return inputEnded;
+}
+
+void WriteScreenChar(char c)
+{
+    union REGS r;
+    r.h.ah = 0x0E;   // BIOS teletype output
+    r.h.al = static_cast<unsigned char>(c);
+    r.h.bh = 0;
+    r.h.bl = 7;
+    int86(0x10, &r, &r);
+}
+
+// ---- The far routine of SystemManagerCall ----
+
+// push bp / mov bp,sp / push di / mov di,ax / mov ax,[bp+6] / int 7Eh / pop di / pop bp / retf
+unsigned char systemManagerRoutine[] = {0x55, 0x8B, 0xEC, 0x57, 0x8B, 0xF8, 0x8B, 0x46, 0x06,
+                                        0xCD, 0x7E, 0x5F, 0x5D, 0xCB};
+
+typedef uint32_t(__far __cdecl* SystemManagerRoutine)(uint16_t function);
+
+bool VectorSet(uint8_t vector)
+{
+    uint16_t offset = PeekWord(0, static_cast<uint16_t>(vector * 4));
+    uint16_t segment = PeekWord(0, static_cast<uint16_t>(vector * 4 + 2));
+    return offset != 0 || segment != 0;
+}
+
+}  // namespace
+
+// ---- Memory ----
+
+void* AllocMemory(uint16_t size)
+{
+    return malloc(size != 0 ? size : 1);
+}
+
+void FreeMemory(void* memory)
+{
+    if (memory != 0)
+        free(memory);
+}
+
+// ---- Binary files ----
+
+int16_t OpenBinaryRead(const char* path)
+{
+    int handle;
+    if (_dos_open(path, O_RDONLY, &handle) != 0)
+        return NoFile;
+    return static_cast<int16_t>(handle);
+}
+
+int16_t CreateBinaryWrite(const char* path)
+{
+    int handle;
+    if (_dos_creat(path, _A_NORMAL, &handle) != 0)
+        return NoFile;
+    return static_cast<int16_t>(handle);
+}
+
+bool ExistingFileWritable(const char* path)
+{
+    int handle;
+    if (_dos_open(path, O_WRONLY, &handle) != 0)
+        return false;
+    _dos_close(handle);
+    return true;
+}
+
+bool ReplaceFile(const char* from, const char* to)
+{
+    // DOS renames only onto a free name: the old file goes first.
+    unsigned attributes;
+    if (_dos_getfileattr(to, &attributes) == 0 && remove(to) != 0)
+        return false;
+    return rename(from, to) == 0;
+}
+
+bool RemoveFile(const char* path)
+{
+    return remove(path) == 0;
+}
+
+bool FileExists(const char* path)
+{
+    unsigned attributes;
+    return _dos_getfileattr(path, &attributes) == 0;
+}
+
+int32_t SeekBinaryEnd(int16_t file)
+{
+    long length = lseek(file, 0L, SEEK_END);
+    return length < 0 ? -1 : static_cast<int32_t>(length);
+}
+
+bool SeekBinaryStart(int16_t file)
+{
+    return lseek(file, 0L, SEEK_SET) == 0;
+}
+
+int32_t ReadBinary(int16_t file, void* buffer, uint16_t count)
+{
+    unsigned got;
+    if (_dos_read(file, buffer, count, &got) != 0)
+        return -1;
+    return static_cast<int32_t>(got);
+}
+
+int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
+{
+    unsigned put;
+    if (_dos_write(file, buffer, count, &put) != 0)
+        return -1;
+    return static_cast<int32_t>(put);
+}
+
+bool CloseBinary(int16_t file)
+{
+    return _dos_close(file) == 0;
+}
+
+// ---- The byte stream ----
+
+bool OpenByteStream(ByteStream* stream, const char* path)
+{
+    stream->file = OpenBinaryRead(path);
+    stream->next = stream->buffer + 1;
+    stream->end = stream->next;
+    stream->failed = false;
+    return stream->file != NoFile;
+}
+
+void SeekByteStream(ByteStream* stream, int32_t offset)
+{
+    lseek(stream->file, offset, SEEK_SET);
+    stream->next = stream->buffer + 1;
+    stream->end = stream->next;
+}
+
+int16_t FillByteStream(ByteStream* stream)
+{
+    stream->next = stream->buffer + 1;
+    stream->end = stream->next;
+    if (stream->failed)
+        return EndOfStream;
+    int32_t got = ReadBinary(stream->file, stream->buffer + 1, StreamBufferSize);
+    if (got < 0)
+        stream->failed = true;
+    if (got <= 0)
+        return EndOfStream;
+    stream->end = stream->next + got;
+    return *stream->next++;
+}
+
+void PushBackStreamByte(ByteStream* stream, int16_t byte)
+{
+    if (byte == EndOfStream || stream->next <= stream->buffer)
+        return;
+    *--stream->next = static_cast<uint8_t>(byte);
+}
+
+bool CloseByteStream(ByteStream* stream)
+{
+    bool closed = CloseBinary(stream->file);
+    stream->file = NoFile;
+    return closed && !stream->failed;
+}
+
+// ---- Text files ----
+
+struct TextFile {
+    FILE* file;
+    bool ended;
+    bool failed;
+};
+
+namespace {
+
+TextFile* OpenText(const char* path, const char* mode)
+{
+    FILE* file = fopen(path, mode);
+    if (file == 0)
+        return 0;
+    TextFile* text = static_cast<TextFile*>(malloc(sizeof(TextFile)));
+    if (text == 0) {
+        fclose(file);
+        return 0;
+    }
+    text->file = file;
+    text->ended = false;
+    text->failed = false;
+    return text;
+}
+
+bool WriteTextBytes(TextFile* file, const char* text)
+{
+    for (; *text != '\0'; text++) {
+        if (*text == '\n' && putc('\r', file->file) == EOF)
+            return false;
+        if (putc(*text, file->file) == EOF)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TextFile* OpenTextRead(const char* path)
+{
+    return OpenText(path, "rb");
+}
+
+TextFile* CreateTextWrite(const char* path)
+{
+    return OpenText(path, "wb");
+}
+
+bool ReadTextLine(TextFile* file, char* line)
+{
+    int16_t length = 0;
+    while (!file->ended && !file->failed && length < TextLineLimit) {
+        int c = getc(file->file);
+        if (c == EOF || c == 0x1A) {
+            file->ended = true;
+            break;
+        }
+        if (c == '\r')
+            continue;
+        line[length++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    line[length] = '\0';
+    if (ferror(file->file)) {
+        file->failed = true;
+        return false;
+    }
+    return length > 0;
+}
+
+bool WriteText(TextFile* file, const char* text)
+{
+    return WriteTextBytes(file, text);
+}
+
+bool WriteTextFormat(TextFile* file, const char* format, ...)
+{
+    char text[512];
+    va_list values;
+    va_start(values, format);
+    int length = _vbprintf(text, sizeof text, format, values);
+    va_end(values);
+    if (length < 0 || length >= static_cast<int>(sizeof text) - 1)
+        return false;
+    return WriteTextBytes(file, text);
+}
+
+bool CloseText(TextFile* file)
+{
+    bool failed = file->failed;
+    bool closed = fclose(file->file) == 0;
+    free(file);
+    return closed && !failed;
+}
+
+// ---- The program's own path ----
+
+bool GetProgramPath(char* path)
+{
+    char found[_MAX_PATH + 1];
+    if (_cmdname(found) == 0 || strlen(found) >= static_cast<size_t>(MaxPathLength))
+        return false;
+    strcpy(path, found);
+    return true;
+}
+
+void SplitPath(const char* path, char* drive, char* directory, char* name, char* extension)
+{
+    _splitpath(path, drive, directory, name, extension);
+}
+
+bool JoinPath(char* path, const char* drive, const char* directory, const char* name, const char* extension)
+{
+    size_t length = strlen(drive) + strlen(directory) + strlen(name) + strlen(extension);
+    if (length >= static_cast<size_t>(MaxPathLength))
+        return false;
+    strcpy(path, drive);
+    strcat(path, directory);
+    strcat(path, name);
+    strcat(path, extension);
+    return true;
+}
+
+// ---- Standard streams ----
+
+void PrintOutput(const char* format, ...)
+{
+    va_list values;
+    va_start(values, format);
+    vfprintf(stdout, format, values);
+    va_end(values);
+}
+
+void PrintErrorList(const char* format, va_list values)
+{
+    fflush(stdout);
+    vfprintf(stderr, format, values);
+    fflush(stderr);
+}
+
+void PrintError(const char* format, ...)
+{
+    va_list values;
+    va_start(values, format);
+    PrintErrorList(format, values);
+    va_end(values);
+}
+
+// ---- Console ----
+
+int16_t ReadKey()
+{
+    if (InputAtEnd())
+        return 0;
+    union REGS r;
+    r.h.ah = 0x07;
+    intdos(&r, &r);
+    return r.h.al;
+}
+
+bool KeyWaiting()
+{
+    if (InputAtEnd())
+        return false;
+    union REGS r;
+    r.h.ah = 0x0B;
+    intdos(&r, &r);
+    return r.h.al != 0;
+}
+
+void WriteConsole(const char* text)
+{
+    fflush(stdout);
+    for (; *text != '\0'; text++)
+        WriteScreenChar(*text);
+}
+
+void ReadConsoleLine(char* line)
+{
+    const uint8_t LeftArrow = 0x4B;   // its extended key code
+    int16_t length = 0;
+    for (;;) {
+        int16_t c = ReadKey();
+        if (inputEnded || c == '\r')
+            break;
+        bool removeLast = c == 0x08;
+        if (c == 0) {
+            removeLast = ReadKey() == LeftArrow;   // an extended key: only the Left arrow counts
+            if (!removeLast)
+                continue;
+        }
+        if (removeLast) {
+            if (length > 0) {
+                length--;
+                WriteConsole("\b \b");
+            }
+            continue;
+        }
+        if (c < 0x20 || length >= ConsoleLineLimit)
+            continue;
+        line[length++] = static_cast<char>(c);
+        WriteScreenChar(static_cast<char>(c));
+    }
+    line[length] = '\0';
+}
+
+// ---- The end of the process ----
+
+void EndProcess(int16_t status)
+{
+    fflush(stdout);
+    fflush(stderr);
+    exit(status & 0xFF);
+}
+
+// ---- Palmtop BIOS, System Manager, keyboard and display ----
+
+void QueryMachineId(MachineId* id)
+{
+    union REGS r;
+    r.w.ax = 0x4DD4;
+    r.w.bx = 0;   // an HP palmtop BIOS answers 4850h; any other leaves it as it is
+    r.w.cx = 0;
+    r.w.dx = 0;
+    int86(0x15, &r, &r);
+    id->bx = r.w.bx;
+    id->cx = r.w.cx;
+    id->dh = r.h.dh;
+}
+
+uint16_t PeekWord(uint16_t segment, uint16_t offset)
+{
+    return *static_cast<uint16_t __far*>(MK_FP(segment, offset));
+}
+
+uint8_t PeekByte(uint16_t segment, uint16_t offset)
+{
+    return *static_cast<uint8_t __far*>(MK_FP(segment, offset));
+}
+
+uint32_t SystemManagerCall(uint16_t function)
+{
+    void __far* code = systemManagerRoutine;
+    SystemManagerRoutine routine = reinterpret_cast<SystemManagerRoutine>(code);
+    return routine(function);
+}
+
+uint8_t ShiftFlags()
+{
+    union REGS r;
+    r.h.ah = 0x02;
+    int86(0x16, &r, &r);
+    return r.h.al;
+}
+
+void SendScanCode(uint8_t code)
+{
+    union REGS r;
+    outp(0x60, code);
+    int86(0x09, &r, &r);
+}
+
+uint16_t DisplayServiceCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
+{
+    if (!VectorSet(0x5F))
+        return 0;   // no display service: nothing answers
+    union REGS r;
+    r.w.ax = ax;
+    r.w.bx = bx;
+    r.w.cx = cx;
+    r.w.dx = dx;
+    int86(0x5F, &r, &r);
+    return r.w.ax;
+}

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Builds the MS-DOS program with Open Watcom and checks it under DOSBox: the wrong machine,
+# a first run, and full updates whose CALC.ENV must be byte-identical to what the host
+# build writes for the same inputs. Skipped, with a line saying so, without Open Watcom.
+# Usage: tests/dos/run_dos_tests.sh [host kambio binary]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+host=${1:-$top/build/kambio}
+
+if ! command -v wcl >/dev/null 2>&1; then
+    echo "Open Watcom not found (no wcl on PATH, WATCOM not set up): DOS tests skipped"
+    exit 0
+fi
+if ! command -v dosbox >/dev/null 2>&1; then
+    if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+        apt-get install -y dosbox >/dev/null 2>&1 || { apt-get update >/dev/null 2>&1 && apt-get install -y dosbox >/dev/null 2>&1; }
+    fi
+    command -v dosbox >/dev/null 2>&1 || { echo "dosbox not found: DOS tests skipped"; exit 0; }
+fi
+
+cmake -S "$top" -B "$top/build-dos" -G "Watcom WMake" -DCMAKE_SYSTEM_NAME=DOS -DCMAKE_SYSTEM_PROCESSOR=I86 \
+    -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+cmake --build "$top/build-dos" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+# A DOS drive C: with the program, the test helpers and Calc's demo file.
+make_drive() {
+    local drive=$1
+    mkdir -p "$drive/_DAT" "$drive/RATES"
+    cp "$top/build-dos/kambio.exe" "$drive/KAMBIO.EXE"
+    cp "$top/build-dos/dos/runtest.exe" "$drive/RUNTEST.EXE"
+    cp "$top/build-dos/dos/hpbios.exe" "$drive/HPBIOS.EXE"
+    cp "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
+}
+
+# Runs the batch lines given in DOSBox with the drive mounted as C:.
+run_dos() {
+    local drive=$1 cycles=$2
+    shift 2
+    printf '%s\r\n' "$@" > "$drive/TEST.BAT"
+    cat > "$work/dosbox.conf" <<EOF
+[sdl]
+output=surface
+[cpu]
+cycles=$cycles
+[autoexec]
+mount c "$drive"
+c:
+call TEST.BAT
+exit
+EOF
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1
+}
+
+# The host build on the same inputs: the drive as KAMBIO_DRIVE_C, the program beside its configuration.
+run_host() {
+    local drive=$1 config=$2
+    mkdir -p "$work/hostprog"
+    cp "$host" "$work/hostprog/kambio"
+    rm -f "$work/hostprog/kambio.cfg"
+    if [ -n "$config" ]; then cp "$config" "$work/hostprog/kambio.cfg"; fi
+    KAMBIO_DRIVE_C="$drive" "$work/hostprog/kambio" </dev/null >/dev/null 2>&1 || true
+}
+
+check() {
+    local what=$1 expected=$2 actual=$3
+    if [ "$expected" = "$actual" ]; then
+        passed=$((passed + 1))
+        echo "ok: $what"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+        printf '  expected: %q\n  actual:   %q\n' "$expected" "$actual"
+    fi
+}
+
+same_file() {
+    local what=$1 expected=$2 actual=$3
+    if cmp -s "$expected" "$actual"; then
+        passed=$((passed + 1))
+        echo "ok: $what"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what ($(cmp "$expected" "$actual" 2>&1 | head -1))"
+    fi
+}
+
+text() { tr -d '\r' < "$1"; }
+
+# 1. The wrong machine: no HP BIOS in DOSBox.
+drive=$work/wrong
+make_drive "$drive"
+run_dos "$drive" max "RUNTEST KAMBIO.EXE"
+check "wrong machine: status" "1" "$(text "$drive/STATUS.TXT")"
+check "wrong machine: message and prompt on one line" \
+    "This program will only work on an HPLX palmtop!Press any key to exit..." "$(text "$drive/ERR.TXT")"
+same_file "wrong machine: CALC.ENV untouched" "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
+
+# 2. A first run writes the default configuration file, as the host build does.
+drive=$work/first
+make_drive "$drive"
+run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE"
+check "first run: status" "1" "$(text "$drive/STATUS.TXT")"
+check "first run: messages" "No configuration file found
+Edit C:\\KAMBIO.cfg to set the default currency
+and the input currency data" "$(text "$drive/ERR.TXT")"
+hostdrive=$work/first-host
+make_drive "$hostdrive"
+run_host "$hostdrive" ""
+same_file "first run: the default file is byte for byte the host's" "$work/hostprog/kambio.cfg" "$drive/KAMBIO.CFG"
+same_file "first run: CALC.BAK is the exact copy" "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.BAK"
+
+# 3. Full updates from the demo page and the samples: CALC.ENV byte for byte as the host writes it.
+update_case() {
+    local name=$1 config=$2 page=$3 pagename=$4 no87=$5
+    drive=$work/$name
+    make_drive "$drive"
+    cp "$config" "$drive/KAMBIO.CFG"
+    cp "$page" "$drive/RATES/$pagename"
+    local lines=("HPBIOS")
+    if [ "$no87" = yes ]; then lines+=("SET NO87=1"); fi
+    lines+=("RUNTEST KAMBIO.EXE")
+    run_dos "$drive" max "${lines[@]}"
+    check "$name: status" "0" "$(text "$drive/STATUS.TXT")"
+    hostdrive=$work/$name-host
+    make_drive "$hostdrive"
+    cp "$page" "$hostdrive/RATES/$pagename"
+    run_host "$hostdrive" "$config"
+    same_file "$name: CALC.ENV is the host's" "$hostdrive/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
+    if cmp -s "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"; then
+        failed=$((failed + 1))
+        echo "FAILED: $name: CALC.ENV was not updated"
+    fi
+}
+update_case demo "$top/examples/palmtop/kambio.cfg" "$top/examples/palmtop/c/RATES/RATES.HTM" RATES.HTM no
+update_case demo-no87 "$top/examples/palmtop/kambio.cfg" "$top/examples/palmtop/c/RATES/RATES.HTM" RATES.HTM yes
+update_case xml "$top/examples/samples/xml-feed/KAMBIO.CFG" "$top/examples/samples/xml-feed/EUROFXRF.XML" EUROFXRF.XML no
+update_case text "$top/examples/samples/text-list/KAMBIO.CFG" "$top/examples/samples/text-list/KURSE.TXT" KURSE.TXT yes
+
+# 4. The whole update in 128 KB of free conventional memory.
+drive=$work/small
+make_drive "$drive"
+cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"
+cp "$top/examples/palmtop/c/RATES/RATES.HTM" "$drive/RATES/RATES.HTM"
+run_dos "$drive" max "HPBIOS" "RUNTEST /M128 KAMBIO.EXE"
+check "in 128 KB of free memory: status" "0" "$(text "$drive/STATUS.TXT")"
+
+echo "DOS: $passed passed, $failed failed"
+[ "$failed" = 0 ]
