@@ -3,7 +3,7 @@
 configuration with the first as base, and a rate page of at least SIZE megabytes of
 HTML table rows and comments, with the 21 currencies' table near its end.
 
-Usage: make_bench_drive.py FOLDER [SIZE_MB]   (FOLDER/c is drive C:, FOLDER/kambio.cfg)
+Usage: make_bench_drive.py FOLDER [SIZE_MB]   (SIZE_MB may be a fraction: 0.1 is about 100 KB)   (FOLDER/c is drive C:, FOLDER/kambio.cfg)
 """
 import os
 import random
@@ -18,7 +18,7 @@ CODES = ["USD", "JPY", "BGN", "CZK", "DKK", "GBP", "HUF", "PLN", "RON", "SEK", "
 
 def main():
     folder = sys.argv[1]
-    megabytes = int(sys.argv[2]) if len(sys.argv) > 2 else 32
+    megabytes = float(sys.argv[2]) if len(sys.argv) > 2 else 32
     os.makedirs(os.path.join(folder, "c", "_DAT"), exist_ok=True)
     os.makedirs(os.path.join(folder, "c", "RATES"), exist_ok=True)
     make_calc_env.CURRENCIES = [(code, "1.5") for code in CODES]
@@ -32,7 +32,7 @@ def main():
             cfg.write("%s=%s,1,1\n" % (code, code))
 
     rng = random.Random(2026)
-    target = megabytes * 1024 * 1024
+    target = int(megabytes * 1024 * 1024)
     with open(os.path.join(folder, "c", "RATES", "BIG.HTM"), "w", newline="\r\n") as page:
         page.write("<html><head><title>Exchange rate archive</title></head><body>\n")
         written = 0
