@@ -18,9 +18,10 @@ struct ConfigStore {
     char* currentSection;   // while loading: the section text the next line joins
     char* loadedPath;       // owned copy of the path of the last load
     bool incomplete;        // a read error cut the last load short: the file must not be saved
+    const char* fileSection;   // the section text of the lines ahead of the first header
 };
 
-ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false};
+ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false, nullptr};
 MemFailHandler memFailHandler = PalMemFail;
 
 // Drops white space from both ends of text, in place.
@@ -59,6 +60,8 @@ void LoadFailed(TextFile* file, char* section, char* key)
 // or an entry with an empty key whose value is its section's name.
 bool IsHeaderEntry(const ConfigEntry* entry)
 {
+    if (entry->section == store.fileSection)
+        return false;   // the lines ahead of the first header have none, whatever they say
     if (entry->prev != nullptr && entry->prev->section != entry->section)
         return true;
     return entry->key[0] == '\0' && strcmp(entry->value, entry->section) == 0;
@@ -187,6 +190,7 @@ void LoadConfigFile(const char* path)
     if (value == nullptr)
         LoadFailed(file, section, key);
     store.currentSection = section;
+    store.fileSection = section;
     AddConfigEntry(store.currentSection, key, value, 0);
     char piece[TextLineLimit + 1];
     int16_t line = 0;
@@ -404,6 +408,7 @@ void FreeConfig()
     store.head = nullptr;
     store.tail = nullptr;
     store.currentSection = nullptr;
+    store.fileSection = nullptr;
     FreeMemory(store.loadedPath);
     store.loadedPath = nullptr;
     store.incomplete = false;

@@ -69,6 +69,13 @@ TEST_F(Store, SavesEveryLineNormalised)
     }
 }
 
+TEST_F(Store, ALineAheadOfTheFirstHeaderIsNeverWrittenAsAHeader)
+{
+    // Those lines belong to the file's own entry, whose section text is the file's path.
+    const std::string text = In() + "\n[a]\nk=1\n";
+    EXPECT_EQ(LoadAndSave(text), In() + "\r\n[a]\r\nk=1\r\n");
+}
+
 TEST_F(Store, LooksUpByExactSectionAndKeyFirstMatchWinning)
 {
     Load("top=1\n[a]\nfile=x ; kept\nfile=second\nFile=upper\n[ sp ]\nk=blank\n[a]\nlate=2\n[b]\nk='q'\n");
