@@ -66,7 +66,7 @@ void ReadImage()
         CloseBinary(file);
         ReportError(ExitMachineOrCalcFile, "Memory allocation error\n");
     }
-    if (!SeekBinaryStart(file) || ReadBinary(file, image.data, image.size) != image.size) {
+    if (!SeekBinary(file, 0) || ReadBinary(file, image.data, image.size) != image.size) {
         CloseBinary(file);
         ReportError(ExitMachineOrCalcFile, "Unable to read %s\n", CalcEnvPath);
     }

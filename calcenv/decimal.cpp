@@ -208,16 +208,20 @@ bool IsTextSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+const char* SkipSpaceAndSign(const char* text, bool* negative)
+{
+    while (IsTextSpace(*text))
+        text++;
+    *negative = *text == '-';
+    if (*text == '+' || *text == '-')
+        text++;
+    return text;
+}
+
 double ConvertDecimalText(const char* text, const char** end)
 {
-    const char* p = text;
-    while (IsTextSpace(*p))
-        p++;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        p++;
-    }
+    bool negative;
+    const char* p = SkipSpaceAndSign(text, &negative);
     const char* integerStart = p;
     while (IsDigit(*p))
         p++;

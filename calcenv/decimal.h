@@ -14,4 +14,8 @@ double ConvertDecimalText(const char* text, const char** end);
 // vertical tab, form feed, carriage return and space.
 bool IsTextSpace(char c);
 
+// Skips white space and an optional sign at the start of text; gives the first character
+// after them, and in negative whether the sign was '-'.
+const char* SkipSpaceAndSign(const char* text, bool* negative);
+
 #endif

@@ -65,13 +65,8 @@ void FormEntryText(const char* value, const Fields* fields, char* text, int16_t 
 // 2^32 up to the first other character; no digits read as 0.
 int32_t ReadDecimalInteger(const char* text)
 {
-    while (IsTextSpace(*text))
-        text++;
-    bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text == '-';
-        text++;
-    }
+    bool negative;
+    text = SkipSpaceAndSign(text, &negative);
     uint32_t number = 0;
     for (; *text >= '0' && *text <= '9'; text++)
         number = number * 10 + static_cast<uint32_t>(*text - '0');

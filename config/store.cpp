@@ -250,14 +250,8 @@ const char* LookupConfigString(const char* section, const char* key, const char*
 int16_t LookupConfigInt(const char* section, const char* key, int16_t fallback)
 {
     const char* text = LookupConfigString(section, key, "NAN");
-    const char* p = text;
-    while (IsTextSpace(*p))
-        p++;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        p++;
-    }
+    bool negative;
+    const char* p = SkipSpaceAndSign(text, &negative);
     uint32_t radix = 10;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && strchr("0123456789abcdefABCDEF", p[2]) != nullptr && p[2] != '\0') {
         radix = 16;

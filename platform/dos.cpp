@@ -155,9 +155,9 @@ int32_t SeekBinaryEnd(int16_t file)
     return length < 0 ? -1 : static_cast<int32_t>(length);
 }
 
-bool SeekBinaryStart(int16_t file)
+bool SeekBinary(int16_t file, int32_t offset)
 {
-    return lseek(file, 0L, SEEK_SET) == 0;
+    return lseek(file, offset, SEEK_SET) == offset;
 }
 
 int32_t ReadBinary(int16_t file, void* buffer, uint16_t count)
@@ -179,53 +179,6 @@ int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
 bool CloseBinary(int16_t file)
 {
     return _dos_close(file) == 0;
-}
-
-// ---- The byte stream ----
-
-bool OpenByteStream(ByteStream* stream, const char* path)
-{
-    stream->file = OpenBinaryRead(path);
-    stream->next = stream->buffer + 1;
-    stream->end = stream->next;
-    stream->failed = false;
-    return stream->file != NoFile;
-}
-
-void SeekByteStream(ByteStream* stream, int32_t offset)
-{
-    lseek(stream->file, offset, SEEK_SET);
-    stream->next = stream->buffer + 1;
-    stream->end = stream->next;
-}
-
-int16_t FillByteStream(ByteStream* stream)
-{
-    stream->next = stream->buffer + 1;
-    stream->end = stream->next;
-    if (stream->failed)
-        return EndOfStream;
-    int32_t got = ReadBinary(stream->file, stream->buffer + 1, StreamBufferSize);
-    if (got < 0)
-        stream->failed = true;
-    if (got <= 0)
-        return EndOfStream;
-    stream->end = stream->next + got;
-    return *stream->next++;
-}
-
-void PushBackStreamByte(ByteStream* stream, int16_t byte)
-{
-    if (byte == EndOfStream || stream->next <= stream->buffer)
-        return;
-    *--stream->next = static_cast<uint8_t>(byte);
-}
-
-bool CloseByteStream(ByteStream* stream)
-{
-    bool closed = CloseBinary(stream->file);
-    stream->file = NoFile;
-    return closed && !stream->failed;
 }
 
 // ---- Text files ----
@@ -339,43 +292,6 @@ bool GetProgramPath(char* path)
 void SplitPath(const char* path, char* drive, char* directory, char* name, char* extension)
 {
     _splitpath(path, drive, directory, name, extension);
-}
-
-bool JoinPath(char* path, const char* drive, const char* directory, const char* name, const char* extension)
-{
-    size_t length = strlen(drive) + strlen(directory) + strlen(name) + strlen(extension);
-    if (length >= static_cast<size_t>(MaxPathLength))
-        return false;
-    strcpy(path, drive);
-    strcat(path, directory);
-    strcat(path, name);
-    strcat(path, extension);
-    return true;
-}
-
-// ---- Standard streams ----
-
-void PrintOutput(const char* format, ...)
-{
-    va_list values;
-    va_start(values, format);
-    vfprintf(stdout, format, values);
-    va_end(values);
-}
-
-void PrintErrorList(const char* format, va_list values)
-{
-    fflush(stdout);
-    vfprintf(stderr, format, values);
-    fflush(stderr);
-}
-
-void PrintError(const char* format, ...)
-{
-    va_list values;
-    va_start(values, format);
-    PrintErrorList(format, values);
-    va_end(values);
 }
 
 // ---- Console ----

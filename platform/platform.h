@@ -38,8 +38,8 @@ int16_t OpenBinaryRead(const char* path);
 int16_t CreateBinaryWrite(const char* path);
 // Moves to the file's end and gives its length, or -1 on failure.
 int32_t SeekBinaryEnd(int16_t file);
-// Moves to the file's start; false on failure.
-bool SeekBinaryStart(int16_t file);
+// Moves to offset bytes from the file's start (beyond its end too); false on failure.
+bool SeekBinary(int16_t file, int32_t offset);
 // Reads up to count bytes; gives the number read, or -1 on failure.
 int32_t ReadBinary(int16_t file, void* buffer, uint16_t count);
 // Writes count bytes; gives the number written, or -1 on failure.

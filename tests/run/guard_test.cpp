@@ -14,31 +14,32 @@ using Codes = std::vector<uint8_t>;
 const uint16_t TaskSegment = 0x1000;
 const uint16_t TaskOffset = 0x0100;
 
+// A System Manager: both vectors set, handlers that do not begin with IRET.
+void InstallSystemManager()
+{
+    SimPokeWord(0, 0x7E * 4, 0x0010);
+    SimPokeWord(0, 0x7E * 4 + 2, 0x0800);
+    SimPokeByte(0x0800, 0x0010, 0x55);
+    SimPokeWord(0, 0x7F * 4, 0x0020);
+    SimPokeWord(0, 0x7F * 4 + 2, 0x0800);
+    SimPokeByte(0x0800, 0x0020, 0x1E);
+}
+
+// Task entries of 62 bytes: (application id, active byte) each.
+void InstallTasks(const std::vector<std::pair<uint16_t, uint8_t>>& tasks)
+{
+    for (size_t i = 0; i < tasks.size(); i++) {
+        uint16_t at = static_cast<uint16_t>(TaskOffset + 62 * i);
+        SimPokeWord(TaskSegment, static_cast<uint16_t>(at + 12), tasks[i].first);
+        SimPokeByte(TaskSegment, static_cast<uint16_t>(at + 28), tasks[i].second);
+    }
+    SimSetTaskTable(TaskSegment, TaskOffset, static_cast<uint16_t>(tasks.size()));
+}
+
 class Guard : public ::testing::Test {
 protected:
     void SetUp() override { SimResetPalmtop(); }
     void TearDown() override { SimResetPalmtop(); }
-
-    // A System Manager: both vectors set, handlers that do not begin with IRET.
-    static void InstallSystemManager()
-    {
-        SimPokeWord(0, 0x7E * 4, 0x0010);
-        SimPokeWord(0, 0x7E * 4 + 2, 0x0800);
-        SimPokeByte(0x0800, 0x0010, 0x55);
-        SimPokeWord(0, 0x7F * 4, 0x0020);
-        SimPokeWord(0, 0x7F * 4 + 2, 0x0800);
-        SimPokeByte(0x0800, 0x0020, 0x1E);
-    }
-    // Task entries of 62 bytes: (application id, active byte) each.
-    static void InstallTasks(const std::vector<std::pair<uint16_t, uint8_t>>& tasks)
-    {
-        for (size_t i = 0; i < tasks.size(); i++) {
-            uint16_t at = static_cast<uint16_t>(TaskOffset + 62 * i);
-            SimPokeWord(TaskSegment, static_cast<uint16_t>(at + 12), tasks[i].first);
-            SimPokeByte(TaskSegment, static_cast<uint16_t>(at + 28), tasks[i].second);
-        }
-        SimSetTaskTable(TaskSegment, TaskOffset, static_cast<uint16_t>(tasks.size()));
-    }
     static Codes Sent() { return Codes(SimScanCodes(), SimScanCodes() + SimScanCodeCount()); }
 };
 
@@ -139,15 +140,8 @@ RunResult RunGuard(const Scratch& scratch, uint8_t shiftFlags, bool closes)
 {
     return scratch.RunChild([=] {
         SimResetPalmtop();
-        SimPokeWord(0, 0x7E * 4, 0x0010);
-        SimPokeWord(0, 0x7E * 4 + 2, 0x0800);
-        SimPokeByte(0x0800, 0x0010, 0x55);
-        SimPokeWord(0, 0x7F * 4, 0x0020);
-        SimPokeWord(0, 0x7F * 4 + 2, 0x0800);
-        SimPokeByte(0x0800, 0x0020, 0x1E);
-        SimPokeWord(TaskSegment, TaskOffset + 12, CalcAppId);
-        SimPokeByte(TaskSegment, TaskOffset + 28, 1);
-        SimSetTaskTable(TaskSegment, TaskOffset, 1);
+        InstallSystemManager();
+        InstallTasks({{CalcAppId, 1}});
         SimSetShiftFlags(shiftFlags);
         SimSetConsoleInput("typed ahead");
         if (closes)

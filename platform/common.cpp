@@ -1,0 +1,87 @@
+// The platform operations that both implementations build the same way, on top of their
+// own file operations and the C library: the byte stream, joining paths and the
+// standard streams.
+#include "platform/platform.h"
+
+#include <stdio.h>
+#include <string.h>
+
+bool OpenByteStream(ByteStream* stream, const char* path)
+{
+    stream->file = OpenBinaryRead(path);
+    stream->next = stream->buffer + 1;   // buffer[0] is the room for a push-back
+    stream->end = stream->next;
+    stream->failed = false;
+    return stream->file != NoFile;
+}
+
+void SeekByteStream(ByteStream* stream, int32_t offset)
+{
+    SeekBinary(stream->file, offset);
+    stream->next = stream->buffer + 1;
+    stream->end = stream->next;
+}
+
+int16_t FillByteStream(ByteStream* stream)
+{
+    stream->next = stream->buffer + 1;
+    stream->end = stream->next;
+    if (stream->failed)
+        return EndOfStream;
+    int32_t got = ReadBinary(stream->file, stream->buffer + 1, StreamBufferSize);
+    if (got < 0)
+        stream->failed = true;
+    if (got <= 0)
+        return EndOfStream;
+    stream->end = stream->next + got;
+    return *stream->next++;
+}
+
+void PushBackStreamByte(ByteStream* stream, int16_t byte)
+{
+    if (byte == EndOfStream || stream->next <= stream->buffer)
+        return;
+    *--stream->next = static_cast<uint8_t>(byte);
+}
+
+bool CloseByteStream(ByteStream* stream)
+{
+    bool closed = CloseBinary(stream->file);
+    stream->file = NoFile;
+    return closed && !stream->failed;
+}
+
+bool JoinPath(char* path, const char* drive, const char* directory, const char* name, const char* extension)
+{
+    size_t length = strlen(drive) + strlen(directory) + strlen(name) + strlen(extension);
+    if (length >= static_cast<size_t>(MaxPathLength))
+        return false;
+    strcpy(path, drive);
+    strcat(path, directory);
+    strcat(path, name);
+    strcat(path, extension);
+    return true;
+}
+
+void PrintOutput(const char* format, ...)
+{
+    va_list values;
+    va_start(values, format);
+    vfprintf(stdout, format, values);
+    va_end(values);
+}
+
+void PrintErrorList(const char* format, va_list values)
+{
+    fflush(stdout);   // what went to standard output before stays before
+    vfprintf(stderr, format, values);
+    fflush(stderr);
+}
+
+void PrintError(const char* format, ...)
+{
+    va_list values;
+    va_start(values, format);
+    PrintErrorList(format, values);
+    va_end(values);
+}
