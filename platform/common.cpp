@@ -1,7 +1,8 @@
 // The platform operations that both implementations build the same way, on top of their
-// own file operations and the C library: the byte stream, joining paths and the
-// standard streams.
+// own file operations and the C library: the byte stream, joining paths, the standard
+// streams and DOS text mode.
 #include "platform/platform.h"
+#include "platform/textmode.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -84,4 +85,38 @@ void PrintError(const char* format, ...)
     va_start(values, format);
     PrintErrorList(format, values);
     va_end(values);
+}
+
+bool ReadTextPiece(TextFile* file, char* line)
+{
+    int16_t length = 0;
+    while (!file->ended && !file->failed && length < TextLineLimit) {
+        int c = getc(file->file);
+        if (c == EOF || c == 0x1A) {
+            file->ended = true;
+            break;
+        }
+        if (c == '\r')
+            continue;
+        line[length++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    line[length] = '\0';
+    if (ferror(file->file)) {
+        file->failed = true;
+        return false;
+    }
+    return length > 0;
+}
+
+bool WriteTextPiece(TextFile* file, const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '\n' && putc('\r', file->file) == EOF)
+            return false;
+        if (putc(text[i], file->file) == EOF)
+            return false;
+    }
+    return true;
 }

@@ -10,6 +10,7 @@
 // address of the task table) and 4F14h (the number of entries, in AX) are called with no
 // particular value in DI.
 #include "platform/platform.h"
+#include "platform/textmode.h"
 
 #include <conio.h>
 #include <dos.h>
@@ -183,12 +184,6 @@ bool CloseBinary(int16_t file)
 
 // ---- Text files ----
 
-struct TextFile {
-    FILE* file;
-    bool ended;
-    bool failed;
-};
-
 namespace {
 
 TextFile* OpenText(const char* path, const char* mode)
@@ -207,17 +202,6 @@ TextFile* OpenText(const char* path, const char* mode)
     return text;
 }
 
-bool WriteTextBytes(TextFile* file, const char* text)
-{
-    for (; *text != '\0'; text++) {
-        if (*text == '\n' && putc('\r', file->file) == EOF)
-            return false;
-        if (putc(*text, file->file) == EOF)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 TextFile* OpenTextRead(const char* path)
@@ -232,30 +216,12 @@ TextFile* CreateTextWrite(const char* path)
 
 bool ReadTextLine(TextFile* file, char* line)
 {
-    int16_t length = 0;
-    while (!file->ended && !file->failed && length < TextLineLimit) {
-        int c = getc(file->file);
-        if (c == EOF || c == 0x1A) {
-            file->ended = true;
-            break;
-        }
-        if (c == '\r')
-            continue;
-        line[length++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    line[length] = '\0';
-    if (ferror(file->file)) {
-        file->failed = true;
-        return false;
-    }
-    return length > 0;
+    return ReadTextPiece(file, line);
 }
 
 bool WriteText(TextFile* file, const char* text)
 {
-    return WriteTextBytes(file, text);
+    return WriteTextPiece(file, text, strlen(text));
 }
 
 bool WriteTextFormat(TextFile* file, const char* format, ...)
@@ -267,7 +233,7 @@ bool WriteTextFormat(TextFile* file, const char* format, ...)
     va_end(values);
     if (length < 0 || length >= static_cast<int>(sizeof text) - 1)
         return false;
-    return WriteTextBytes(file, text);
+    return WriteTextPiece(file, text, strlen(text));
 }
 
 bool CloseText(TextFile* file)

@@ -3,6 +3,7 @@
 // palmtop whose default state is what a PC answers. The test controls are in host_sim.h.
 #include "platform/platform.h"
 #include "platform/host_sim.h"
+#include "platform/textmode.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -552,12 +553,6 @@ bool CloseBinary(int16_t file)
 
 // ---- Text files ----
 
-struct TextFile {
-    FILE* file;
-    bool ended;     // a Ctrl-Z or the end of the file was met
-    bool failed;    // a read reported an error
-};
-
 namespace {
 
 TextFile* OpenText(const char* path, int flags, const char* mode)
@@ -576,17 +571,6 @@ TextFile* OpenText(const char* path, int flags, const char* mode)
     text->ended = false;
     text->failed = false;
     return text;
-}
-
-bool WriteTextBytes(TextFile* file, const char* text, size_t length)
-{
-    for (size_t i = 0; i < length; i++) {
-        if (text[i] == '\n' && putc('\r', file->file) == EOF)
-            return false;
-        if (putc(text[i], file->file) == EOF)
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -609,32 +593,14 @@ bool ReadTextLine(TextFile* file, char* line)
         file->failed = true;
         return false;
     }
-    int16_t length = 0;
-    while (!file->ended && length < TextLineLimit) {
-        int c = getc(file->file);
-        if (c == EOF || c == 0x1A) {
-            file->ended = true;
-            break;
-        }
-        if (c == '\r')
-            continue;
-        line[length++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    line[length] = '\0';
-    if (ferror(file->file)) {
-        file->failed = true;
-        return false;
-    }
-    return length > 0;
+    return ReadTextPiece(file, line);
 }
 
 bool WriteText(TextFile* file, const char* text)
 {
     if (ShouldFail(FaultWrite))
         return false;
-    return WriteTextBytes(file, text, strlen(text));
+    return WriteTextPiece(file, text, strlen(text));
 }
 
 bool WriteTextFormat(TextFile* file, const char* format, ...)
@@ -648,7 +614,7 @@ bool WriteTextFormat(TextFile* file, const char* format, ...)
     va_end(values);
     if (length < 0)
         return false;
-    bool written = WriteTextBytes(file, text, static_cast<size_t>(length));
+    bool written = WriteTextPiece(file, text, static_cast<size_t>(length));
     free(text);
     return written;
 }
