@@ -2,7 +2,7 @@
 // own file operations and the C library: the byte stream, joining paths, the standard
 // streams and DOS text mode.
 #include "platform/platform.h"
-#include "platform/textmode.h"
+#include "platform/internal.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -119,4 +119,22 @@ bool WriteTextPiece(TextFile* file, const char* text, size_t length)
             return false;
     }
     return true;
+}
+
+void EditAnswerLine(char* line, int16_t* length, int16_t key, bool removeLast)
+{
+    if (removeLast) {
+        if (*length > 0) {
+            (*length)--;
+            WriteConsole("\b \b");
+        }
+        return;
+    }
+    if (key < 0x20 || key > 0xFF || *length >= ConsoleLineLimit)
+        return;
+    char echo[2];
+    echo[0] = static_cast<char>(key);
+    echo[1] = '\0';
+    line[(*length)++] = echo[0];
+    WriteConsole(echo);
 }

@@ -10,7 +10,7 @@
 // address of the task table) and 4F14h (the number of entries, in AX) are called with no
 // particular value in DI.
 #include "platform/platform.h"
-#include "platform/textmode.h"
+#include "platform/internal.h"
 
 #include <conio.h>
 #include <dos.h>
@@ -303,17 +303,7 @@ void ReadConsoleLine(char* line)
             if (!removeLast)
                 continue;
         }
-        if (removeLast) {
-            if (length > 0) {
-                length--;
-                WriteConsole("\b \b");
-            }
-            continue;
-        }
-        if (c < 0x20 || length >= ConsoleLineLimit)
-            continue;
-        line[length++] = static_cast<char>(c);
-        WriteScreenChar(static_cast<char>(c));
+        EditAnswerLine(line, &length, c, removeLast);
     }
     line[length] = '\0';
 }

@@ -3,7 +3,7 @@
 // palmtop whose default state is what a PC answers. The test controls are in host_sim.h.
 #include "platform/platform.h"
 #include "platform/host_sim.h"
-#include "platform/textmode.h"
+#include "platform/internal.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -746,20 +746,7 @@ void ReadConsoleLine(char* line)
                 continue;
             }
         }
-        if (removeLast) {
-            if (length > 0) {
-                length--;
-                WriteConsole("\b \b");
-            }
-            continue;
-        }
-        if (byte < 0x20 || length >= ConsoleLineLimit)
-            continue;
-        char echo[2];
-        echo[0] = static_cast<char>(byte);
-        echo[1] = '\0';
-        line[length++] = echo[0];
-        WriteConsole(echo);
+        EditAnswerLine(line, &length, static_cast<int16_t>(byte), removeLast);
     }
     line[length] = '\0';
 }
