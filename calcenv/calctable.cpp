@@ -11,10 +11,10 @@
 
 const char CalcEnvPath[] = "c:\\_dat\\calc.env";
 const char CalcBakPath[] = "c:\\_dat\\calc.bak";
-const char CalcNewPath[] = "c:\\_dat\\calc.$$$";
 
 namespace {
 
+const char CalcNewPath[] = "c:\\_dat\\calc.$$$";   // the rewritten file until it is whole
 const char CalcMagic[] = "HPCNF1";
 const uint16_t MagicLength = 6;
 const uint16_t BaseOffset = 6;        // where the table base B is stored

@@ -30,7 +30,6 @@ struct CurrencyRecord {
 
 extern const char CalcEnvPath[];   // "c:\_dat\calc.env"
 extern const char CalcBakPath[];   // "c:\_dat\calc.bak"
-extern const char CalcNewPath[];   // "c:\_dat\calc.$$$", the rewritten file until it is whole
 
 // Reads Calc's environment file whole, writes the backup, checks the magic and fills all
 // 21 slots; gives the number of named slots (the image is released when it is 0). Every

@@ -176,8 +176,7 @@ bool OfferPlaceholder(const char* valuesSection, const char* name)
     return true;
 }
 
-}  // namespace
-
+// The configuration file's path: the program's drive, folder and name with ".cfg".
 void BuildConfigPath(char* path)
 {
     char program[KAMBIO_MAX_PATH];
@@ -191,6 +190,8 @@ void BuildConfigPath(char* path)
     if (!JoinPath(path, drive, directory, name, ".cfg"))
         strcpy(path, "KAMBIO.CFG");
 }
+
+}  // namespace
 
 int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
 {

@@ -13,7 +13,4 @@
 // a fault in the file, 2 when the default file cannot be written.
 int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job);
 
-// The configuration file's path: the program's drive, folder and name with ".cfg".
-void BuildConfigPath(char* path);
-
 #endif

@@ -81,6 +81,12 @@ bool IsDigit(int16_t c)
     return c >= '0' && c <= '9';
 }
 
+// True for a character that continues a number: a digit, a point or a comma.
+bool IsNumberChar(int16_t c)
+{
+    return IsDigit(c) || c == '.' || c == ',';
+}
+
 void ResetMatcher(int16_t index)
 {
     table.matchers[index].current = table.matchers[index].start;
@@ -439,11 +445,6 @@ void ScanMatchers(CurrencyRecord* records)
 }
 
 }  // namespace
-
-bool IsNumberChar(int16_t c)
-{
-    return IsDigit(c) || c == '.' || c == ',';
-}
 
 int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
 {

@@ -15,7 +15,4 @@
 // or read or lacks the start text, 5 on a missing, too long or non-positive number.
 int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records);
 
-// True for a character that continues a number: a digit, a point or a comma.
-bool IsNumberChar(int16_t c);
-
 #endif
