@@ -58,12 +58,12 @@ EOF
 
 # The host build on the same inputs: the drive as KAMBIO_DRIVE_C, the program beside its configuration.
 run_host() {
-    local drive=$1 config=$2
+    local drive=$1 config=$2 input=${3:-/dev/null}
     mkdir -p "$work/hostprog"
     cp "$host" "$work/hostprog/kambio"
     rm -f "$work/hostprog/kambio.cfg"
     if [ -n "$config" ]; then cp "$config" "$work/hostprog/kambio.cfg"; fi
-    KAMBIO_DRIVE_C="$drive" "$work/hostprog/kambio" </dev/null >/dev/null 2>&1 || true
+    KAMBIO_DRIVE_C="$drive" "$work/hostprog/kambio" <"$input" >/dev/null 2>&1 || true
 }
 
 check() {
@@ -141,7 +141,25 @@ update_case demo-no87 "$top/examples/palmtop/kambio.cfg" "$top/examples/palmtop/
 update_case xml "$top/examples/samples/xml-feed/KAMBIO.CFG" "$top/examples/samples/xml-feed/EUROFXRF.XML" EUROFXRF.XML no
 update_case text "$top/examples/samples/text-list/KAMBIO.CFG" "$top/examples/samples/text-list/KURSE.TXT" KURSE.TXT yes
 
-# 4. The whole update in 128 KB of free conventional memory.
+# 4. Answers read from redirected input add entries, as on the host.
+drive=$work/answers
+make_drive "$drive"
+cp "$top/examples/samples/xml-feed/KAMBIO.CFG" "$drive/KAMBIO.CFG"
+cp "$top/examples/samples/xml-feed/EUROFXRF.XML" "$drive/RATES/EUROFXRF.XML"
+printf 'y\r\nn\r\nyes\r\n' > "$drive/IN.TXT"
+run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE"
+check "answers: status" "0" "$(text "$drive/STATUS.TXT")"
+hostdrive=$work/answers-host
+make_drive "$hostdrive"
+cp "$top/examples/samples/xml-feed/EUROFXRF.XML" "$hostdrive/RATES/EUROFXRF.XML"
+run_host "$hostdrive" "$top/examples/samples/xml-feed/KAMBIO.CFG" "$drive/IN.TXT"
+same_file "answers: the extended KAMBIO.CFG is the host's" "$work/hostprog/kambio.cfg" "$drive/KAMBIO.CFG"
+if cmp -s "$top/examples/samples/xml-feed/KAMBIO.CFG" "$drive/KAMBIO.CFG"; then
+    failed=$((failed + 1))
+    echo "FAILED: answers: no entry was added"
+fi
+
+# 5. The whole update in 128 KB of free conventional memory.
 drive=$work/small
 make_drive "$drive"
 cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"
