@@ -1,7 +1,7 @@
 // The rate file scanner. Every active text matcher advances in step on each byte. For
 // speed, the steps the matchers take are remembered: the positions of all matchers form
-// a combined state, and a small cache holds, for each state met and each class of byte,
-// the state the step leads to, so that a byte usually costs one table lookup. Runs of
+// a combined state, and a small cache holds, for each state met and each byte, the state
+// the step leads to, so that a byte usually costs one table lookup. Runs of
 // bytes that change nothing while every matcher is at its start are passed over in the
 // stream's buffer. What a step does is always decided by StepMatchers itself.
 #include "rates/scanner.h"
@@ -39,16 +39,19 @@ struct MatcherTable {
 // The remembered steps. The last two states are every matcher at its start, outside and
 // inside a comment (the quiet states); bytes that start no text of the active range
 // leave them unchanged. The others are kept from state 0 up as they are met.
-const int16_t CachedStates = 64;
-const int16_t ByteClasses = 64;      // class 0: bytes that occur in no active text
-const uint8_t SentinelClass = 1;     // the zero byte alone, whose steps are never remembered
-const uint8_t Sentinel = 0;          // stored after the buffered bytes to stop a pass there
+#ifndef KAMBIO_SCAN_STATES
+#define KAMBIO_SCAN_STATES 64
+#endif
+const int16_t CachedStates = KAMBIO_SCAN_STATES;
+const int16_t RowSize = 256;         // a state's steps, one for each byte
+const uint8_t Sentinel = 0;          // stored after the buffered bytes to stop a pass there;
+                                     // its steps are never remembered
 const uint16_t NotCached = 0xFFFF;   // a step not taken yet, or one that completes a currency text
 const int16_t OutsideQuiet = CachedStates - 2;
 const int16_t InsideQuiet = CachedStates - 1;
 // The steps are kept as the offset of the next state's row, so that a step is one lookup.
-const uint16_t OutsideQuietRow = OutsideQuiet * ByteClasses;
-const uint16_t InsideQuietRow = InsideQuiet * ByteClasses;
+const uint16_t OutsideQuietRow = OutsideQuiet * RowSize;
+const uint16_t InsideQuietRow = InsideQuiet * RowSize;
 
 struct CombinedState {
     uint8_t offset[MatcherCapacity];   // each matcher's current position in its text
@@ -56,12 +59,9 @@ struct CombinedState {
 };
 
 struct StepCache {
-    bool usable;                       // false when the texts hold more distinct bytes than classes
-    uint8_t byteClass[256];            // bytes of one class take the same step in every state
-    int16_t classCount;
     CombinedState states[CachedStates];
     int16_t stateCount;                // states kept besides the quiet ones
-    uint16_t next[CachedStates * ByteClasses];   // by row offset of a state plus byte class
+    uint16_t next[CachedStates * RowSize];   // by row offset of a state plus byte
     uint8_t startsText[256];           // nonzero for a byte that may leave state 0, and the sentinel
     uint8_t startsClose[256];          // likewise for state 1
 };
@@ -196,8 +196,9 @@ void RestoreState(int16_t index)
 void SetState(int16_t index, const CombinedState* state)
 {
     cache.states[index] = *state;
-    for (int16_t k = 0; k < ByteClasses; k++)
-        cache.next[index * ByteClasses + k] = NotCached;
+    uint16_t* row = cache.next + index * RowSize;
+    for (int16_t k = 0; k < RowSize; k++)
+        row[k] = NotCached;
 }
 
 // Forgets every remembered step and state but the two quiet ones.
@@ -245,29 +246,10 @@ int16_t EnterState()
     return index;
 }
 
-// Sets up the byte classes and the quiet states' tables for the matchers now in the table.
+// Sets up the quiet states' tables for the matchers now in the table and forgets every
+// remembered step.
 void PrepareCache()
 {
-    memset(cache.byteClass, 0, sizeof cache.byteClass);
-    cache.byteClass[Sentinel] = SentinelClass;
-    cache.classCount = 2;
-    cache.usable = true;
-    for (int16_t i = 0; i < table.liveCount && cache.usable; i++) {
-        for (const char* p = table.matchers[i].start; *p != '\0'; p++) {
-            uint8_t b = static_cast<uint8_t>(*p);
-            if (cache.byteClass[b] != 0)
-                continue;
-            if (cache.classCount == ByteClasses) {
-                cache.usable = false;
-                break;
-            }
-            // The text is upper-cased: its byte and, for a capital, the small letter share a class.
-            cache.byteClass[b] = static_cast<uint8_t>(cache.classCount);
-            if (b >= 'A' && b <= 'Z')
-                cache.byteClass[b - 'A' + 'a'] = static_cast<uint8_t>(cache.classCount);
-            cache.classCount++;
-        }
-    }
     memset(cache.startsText, 0, sizeof cache.startsText);
     memset(cache.startsClose, 0, sizeof cache.startsClose);
     int16_t outsideFrom = table.firstCurrency > 0 ? 1 : 0;
@@ -339,20 +321,22 @@ void FindStartText(const JobSettings* job)
     PushBackStreamByte(&stream, c);
 }
 
-// Takes the step for c from the state at row: by stepping the matchers themselves, and
+// Takes the step for the byte at at from the state at row: by stepping the matchers themselves, and
 // remembers where that led. Gives the new state's row, and in found a completed currency
 // text, or -1.
-uint16_t TakeStep(uint16_t row, int16_t c, int16_t* found)
+uint16_t TakeStep(uint16_t row, const volatile uint8_t* at, int16_t* found)
 {
-    RestoreState(row / ByteClasses);
+    // Read from the buffer again (volatile), so that the lookup loop need not keep a copy
+    // of every byte it passes for the rare step that comes here.
+    int16_t c = *at;
+    RestoreState(row / RowSize);
     *found = StepTable(c);
     if (*found >= 0)
         return row;
     int16_t before = generation;
-    uint16_t next = static_cast<uint16_t>(EnterState() * ByteClasses);
-    uint8_t byteClass = cache.byteClass[c];
-    if (generation == before && byteClass != SentinelClass)
-        cache.next[row + byteClass] = next;
+    uint16_t next = static_cast<uint16_t>(EnterState() * RowSize);
+    if (generation == before && c != Sentinel)
+        cache.next[row + c] = next;
     return next;
 }
 
@@ -373,40 +357,39 @@ void ConvertFound(CurrencyRecord* records, int16_t found)
 // before anything else reads it.
 int16_t RunSteps()
 {
-    const uint16_t* steps = cache.next + EnterState() * ByteClasses;
-    const uint8_t* classes = cache.byteClass;
-    const uint8_t* startsText = cache.startsText;
+    uint16_t* const rows = cache.next;
+    const uint8_t* const startsText = cache.startsText;
+    const uint16_t* steps = rows + EnterState() * RowSize;
     uint8_t* p = stream.next;
     *stream.end = Sentinel;
     for (;;) {
         // One lookup a byte; in a quiet state the bytes that start no active text are
         // passed over.
         uint16_t next;
-        if (steps == cache.next + OutsideQuietRow) {
+        if (steps == rows + OutsideQuietRow) {
             while (startsText[*p] == 0)
                 p++;
-        } else if (steps == cache.next + InsideQuietRow) {
+        } else if (steps == rows + InsideQuietRow) {
             while (cache.startsClose[*p] == 0)
                 p++;
         }
         for (;;) {
-            unsigned int byteClass = classes[*p++];
-            next = steps[byteClass];
+            next = steps[*p];
+            p++;
             if (next < OutsideQuietRow) {
-                steps = cache.next + next;
+                steps = rows + next;
             } else if (next == OutsideQuietRow) {
                 while (startsText[*p] == 0)
                     p++;
-                steps = cache.next + OutsideQuietRow;
+                steps = rows + OutsideQuietRow;
             } else {
                 break;
             }
         }
         if (next != NotCached) {
-            steps = cache.next + next;
+            steps = rows + next;
             continue;
         }
-        int16_t c = p[-1];
         if (p > stream.end) {
             // The sentinel after the buffered bytes: read on.
             stream.next = stream.end;
@@ -417,7 +400,7 @@ int16_t RunSteps()
             continue;
         }
         int16_t found;
-        steps = cache.next + TakeStep(static_cast<uint16_t>(steps - cache.next), c, &found);
+        steps = rows + TakeStep(static_cast<uint16_t>(steps - rows), p - 1, &found);
         if (found >= 0) {
             stream.next = p;
             return found;
@@ -429,15 +412,7 @@ void ScanMatchers(CurrencyRecord* records)
 {
     while (table.liveCount > table.firstCurrency) {
         PrepareCache();
-        int16_t found = -1;
-        if (cache.usable) {
-            found = RunSteps();
-        } else {
-            // Too many distinct bytes in the texts to remember steps: every byte is stepped.
-            int16_t c;
-            while (found < 0 && (c = ReadStreamByte(&stream)) != EndOfStream)
-                found = StepTable(c);
-        }
+        int16_t found = RunSteps();
         if (found < 0)
             return;
         ConvertFound(records, found);
