@@ -353,13 +353,24 @@ void SetConfigEntry(const char* section, const char* key, const char* value, int
 
 void FormReplacementPath(const char* path, char* replacement)
 {
-    char drive[KAMBIO_MAX_PATH];
-    char directory[KAMBIO_MAX_PATH];
-    char name[KAMBIO_MAX_PATH];
-    char extension[KAMBIO_MAX_PATH];
-    SplitPath(path, drive, directory, name, extension);
-    if (!JoinPath(replacement, drive, directory, name, ".$$$"))
+    // The extension is what follows the last point of the last path component.
+    size_t length = strlen(path);
+    size_t stem = length;
+    for (size_t i = length; i > 0; i--) {
+        char c = path[i - 1];
+        if (c == '\\' || c == '/' || c == ':')
+            break;
+        if (c == '.') {
+            stem = i - 1;
+            break;
+        }
+    }
+    if (stem + 5 > static_cast<size_t>(MaxPathLength)) {
         replacement[0] = '\0';
+        return;
+    }
+    memcpy(replacement, path, stem);
+    strcpy(replacement + stem, ".$$$");
 }
 
 int16_t SaveConfigFile(const char* path)
