@@ -1,6 +1,6 @@
 // The scanner against a plain model of its rules, written here byte by byte without any
 // of the scanner's shortcuts, on random rate files and texts chosen to make matchers
-// overlap, to fill the scanner's step cache and to overflow its byte classes.
+// overlap, to fill the scanner's step cache and to use most byte values.
 #include "platform/host_sim.h"
 #include "rates/scanner.h"
 #include "support/runner.h"
@@ -269,7 +269,7 @@ TEST(ScannerModel, AgreesOnLongTextsThatFillTheStepCache)
     CompareOnRandomJobs(2, 60, "AB", 1, 12, "AABBAB 7", 6000);
 }
 
-TEST(ScannerModel, AgreesWhenTheTextsHoldTooManyDistinctBytes)
+TEST(ScannerModel, AgreesWhenTheTextsHoldManyDistinctBytes)
 {
     std::string many;
     for (int c = 33; c < 127; c++)
@@ -277,7 +277,7 @@ TEST(ScannerModel, AgreesWhenTheTextsHoldTooManyDistinctBytes)
             many += static_cast<char>(c);
     for (int c = 128; c < 200; c++)
         many += static_cast<char>(c);
-    // 21 texts of 5 or 6 bytes out of 150: more distinct bytes than the scanner has classes.
+    // 21 texts of 5 or 6 bytes out of 150, and zero bytes (the scanner's sentinel) in the file.
     CompareOnRandomJobs(3, 40, many, 5, 6, many + " 12.5" + std::string(1, '\0'), 5000, CalcSlotCount);
 }
 
