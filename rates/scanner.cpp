@@ -1,9 +1,9 @@
 // The rate file scanner. Every active text matcher advances in step on each byte. For
 // speed, the steps the matchers take are remembered: the positions of all matchers form
 // a combined state, and a small cache holds, for each state met and each byte, the state
-// the step leads to, so that a byte usually costs one table lookup. Runs of
-// bytes that change nothing while every matcher is at its start are passed over in the
-// stream's buffer. What a step does is always decided by StepMatchers itself.
+// the step leads to, so that a byte usually costs one table lookup. Runs of bytes that
+// change nothing while every matcher is at its start are passed over in the stream's
+// buffer. What a step does is always decided by StepMatchers itself.
 #include "rates/scanner.h"
 
 #include "calcenv/decimal.h"
@@ -62,8 +62,9 @@ struct StepCache {
     CombinedState states[CachedStates];
     int16_t stateCount;                // states kept besides the quiet ones
     uint16_t next[CachedStates * RowSize];   // by row offset of a state plus byte
-    uint8_t startsText[256];           // nonzero for a byte that may leave state 0, and the sentinel
-    uint8_t startsClose[256];          // likewise for state 1
+    uint8_t startsText[256];           // nonzero for a byte that may leave the quiet state outside
+                                       // a comment, and for the sentinel
+    uint8_t startsClose[256];          // likewise inside a comment
 };
 
 MatcherTable table;
