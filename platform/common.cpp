@@ -5,6 +5,7 @@
 #include "platform/internal.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 bool OpenByteStream(ByteStream* stream, const char* path)
@@ -85,6 +86,19 @@ void PrintError(const char* format, ...)
     va_start(values, format);
     PrintErrorList(format, values);
     va_end(values);
+}
+
+TextFile* WrapTextFile(FILE* file)
+{
+    TextFile* text = static_cast<TextFile*>(malloc(sizeof(TextFile)));
+    if (text == 0) {
+        fclose(file);
+        return 0;   // the DOS compiler takes no nullptr in a return
+    }
+    text->file = file;
+    text->ended = false;
+    text->failed = false;
+    return text;
 }
 
 bool ReadTextPiece(TextFile* file, char* line)

@@ -189,17 +189,7 @@ namespace {
 TextFile* OpenText(const char* path, const char* mode)
 {
     FILE* file = fopen(path, mode);
-    if (file == 0)
-        return 0;
-    TextFile* text = static_cast<TextFile*>(malloc(sizeof(TextFile)));
-    if (text == 0) {
-        fclose(file);
-        return 0;
-    }
-    text->file = file;
-    text->ended = false;
-    text->failed = false;
-    return text;
+    return file != 0 ? WrapTextFile(file) : 0;
 }
 
 }  // namespace

@@ -560,17 +560,12 @@ TextFile* OpenText(const char* path, int flags, const char* mode)
     int fd = OpenHostFile(path, flags);
     if (fd < 0)
         return nullptr;
-    TextFile* text = static_cast<TextFile*>(malloc(sizeof(TextFile)));
-    FILE* file = text != nullptr ? fdopen(fd, mode) : nullptr;
+    FILE* file = fdopen(fd, mode);
     if (file == nullptr) {
-        free(text);
         close(fd);
         return nullptr;
     }
-    text->file = file;
-    text->ended = false;
-    text->failed = false;
-    return text;
+    return WrapTextFile(file);
 }
 
 }  // namespace

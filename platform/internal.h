@@ -15,6 +15,8 @@ struct TextFile {
     bool failed;    // a read reported an error
 };
 
+// A text file around an open C stream; none (and the stream closed) when memory is lacking.
+TextFile* WrapTextFile(FILE* file);
 // Reads one line of at most TextLineLimit characters, as ReadTextLine promises.
 bool ReadTextPiece(TextFile* file, char* line);
 // Writes length characters, each line feed as CR LF; false on failure.
