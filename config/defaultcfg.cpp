@@ -39,9 +39,6 @@ void WriteDefaultConfig(const char* path, const CurrencyRecord* records)
     for (int16_t slot = 0; written && slot < CalcSlotCount; slot++)
         if (records[slot].state > Empty)
             written = WriteTextFormat(file, "%s=%s,%d,%f\n", records[slot].name, records[slot].name, 1, 1.0);
-    bool closed = CloseText(file);
-    if (!written || !closed || !ReplaceFile(replacement, path)) {
-        RemoveFile(replacement);
+    if (!CommitReplacement(file, written, replacement, path))
         ReportError(ExitDefaultConfig, "Error writing %s\n", path);
-    }
 }

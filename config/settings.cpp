@@ -26,13 +26,19 @@ struct Fields {
     int16_t entryLength;        // characters of the value up to the end of its first field
 };
 
-// Splits a copy of value at commas; empty fields are skipped. Running out of memory
-// ends the run as it does in the configuration store.
+// A copy of text; running out of memory ends the run as it does in the configuration store.
+char* CopyText(const char* text)
+{
+    char* copy = DupRetry(text);
+    if (copy == nullptr)
+        PalMemFail(static_cast<uint16_t>(strlen(text) + 1));
+    return copy;
+}
+
+// Splits a copy of value at commas; empty fields are skipped.
 void SplitFields(const char* value, Fields* fields)
 {
-    fields->copy = DupRetry(value);
-    if (fields->copy == nullptr)
-        PalMemFail(static_cast<uint16_t>(strlen(value) + 1));
+    fields->copy = CopyText(value);
     fields->count = 0;
     fields->entryLength = static_cast<int16_t>(strlen(value));
     for (int16_t i = 0; i < FieldCount; i++)
@@ -75,13 +81,6 @@ int32_t ReadDecimalInteger(const char* text)
     return static_cast<int32_t>(number);
 }
 
-char* CopyText(const char* text)
-{
-    char* copy = DupRetry(text);
-    if (copy == nullptr)
-        PalMemFail(static_cast<uint16_t>(strlen(text) + 1));
-    return copy;
-}
 
 // An upper-cased copy (letters a to z only), made without the retrying allocator.
 char* CopyUpperCase(const char* text)

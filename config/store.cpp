@@ -373,6 +373,15 @@ void FormReplacementPath(const char* path, char* replacement)
     strcpy(replacement + stem, ".$$$");
 }
 
+bool CommitReplacement(TextFile* file, bool written, const char* replacement, const char* path)
+{
+    bool closed = CloseText(file);
+    if (written && closed && ReplaceFile(replacement, path))
+        return true;
+    RemoveFile(replacement);
+    return false;
+}
+
 int16_t SaveConfigFile(const char* path)
 {
     if (store.incomplete)
@@ -388,12 +397,7 @@ int16_t SaveConfigFile(const char* path)
         entry = entry->next;
     for (; entry != nullptr && written; entry = entry->next)
         written = WriteEntry(file, entry);
-    bool closed = CloseText(file);
-    if (!written || !closed || !ReplaceFile(replacement, path)) {
-        RemoveFile(replacement);
-        return 0;
-    }
-    return 1;
+    return CommitReplacement(file, written, replacement, path) ? 1 : 0;
 }
 
 void FreeConfig()
