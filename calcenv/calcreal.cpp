@@ -1,5 +1,6 @@
 // Calc's decimal real codec. Decoding forms the plain decimal text of the field and
-// converts it with the shared decimal conversion; encoding normalises and takes digits.
+// converts it with the shared decimal conversion; encoding writes the shortest decimal
+// that converts back to the same double.
 #include "calcenv/calcreal.h"
 
 #include "calcenv/decimal.h"
@@ -85,28 +86,20 @@ void EncodeCalcReal(double value, uint8_t* field)
     // Neither zero, a negative, an infinity nor a NaN has an encoding; NaN fails every test.
     if (!(value > 0.0) || value > 1.7976931348623157e308)
         return;
-    double x = value;
-    int32_t exponent = 0;
-    while (x > 9.9999999999) {
-        x = x / 10.0;
-        exponent++;
-    }
-    while (x < 1.0) {
-        x = x * 10.0;
-        exponent--;
-    }
-    int32_t f = (exponent + ExponentModulus) % ExponentModulus;
+    // The digits are those Calc stores when the number is typed: the shortest decimal
+    // that reads back as this very double.
+    uint64_t mantissa;
+    int16_t exponent;
+    FormShortestDecimal(value, &mantissa, &exponent);
+    int32_t f = (static_cast<int32_t>(exponent) + ExponentModulus) % ExponentModulus;
     for (int16_t i = 0; i < 3; i++) {
         field[i] = static_cast<uint8_t>(((f / 10) % 10) << 4 | (f % 10));
         f /= 100;
     }
     uint8_t digits[MantissaDigits];
-    for (int16_t n = 0; n < MantissaDigits; n++) {
-        double d = floor(x);   // x is never negative here: truncation toward zero
-        if (d > 9.0)
-            d = 9.0;
-        digits[n] = static_cast<uint8_t>(d);
-        x = (x - d) * 10.0;
+    for (int16_t n = MantissaDigits - 1; n >= 0; n--) {
+        digits[n] = static_cast<uint8_t>(mantissa % 10);
+        mantissa /= 10;
     }
     field[12] = digits[0];
     for (int16_t n = 1; n < MantissaDigits; n += 2)

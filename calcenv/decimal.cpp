@@ -2,8 +2,11 @@
 // (which also takes inf, nan and hexadecimal forms, and is not exact everywhere).
 #include "calcenv/decimal.h"
 
+#include "calcenv/bignum.h"
+
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 namespace {
 
@@ -15,14 +18,6 @@ const int32_t LargestMagnitude = 310;
 const int32_t SmallestMagnitude = -330;
 const int32_t ExponentCap = 1000000;
 
-// An unsigned integer in 16-bit limbs, least significant first; room for 4,096 bits,
-// which the bounds above keep every intermediate value within.
-const int16_t LimbCapacity = 256;
-struct BigNumber {
-    int16_t length;     // limbs in use; the top one is nonzero
-    uint16_t limb[LimbCapacity];
-};
-
 BigNumber dividend;
 BigNumber divisor;
 BigNumber quotient;
@@ -32,125 +27,11 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-void SetSmall(BigNumber* n, uint16_t value)
-{
-    n->length = value != 0 ? 1 : 0;
-    n->limb[0] = value;
-}
-
-void MultiplyAdd(BigNumber* n, uint16_t factor, uint16_t addend)
-{
-    uint32_t carry = addend;
-    for (int16_t i = 0; i < n->length; i++) {
-        uint32_t product = static_cast<uint32_t>(n->limb[i]) * factor + carry;
-        n->limb[i] = static_cast<uint16_t>(product & 0xFFFF);
-        carry = product >> 16;
-    }
-    if (carry != 0 && n->length < LimbCapacity)
-        n->limb[n->length++] = static_cast<uint16_t>(carry);
-}
-
-void MultiplyByPowerOfTen(BigNumber* n, int32_t power)
-{
-    for (; power >= 4; power -= 4)
-        MultiplyAdd(n, 10000, 0);
-    for (; power > 0; power--)
-        MultiplyAdd(n, 10, 0);
-}
-
-int32_t BitLength(const BigNumber* n)
-{
-    if (n->length == 0)
-        return 0;
-    int32_t bits = static_cast<int32_t>(n->length - 1) * 16;
-    for (uint16_t top = n->limb[n->length - 1]; top != 0; top = static_cast<uint16_t>(top >> 1))
-        bits++;
-    return bits;
-}
-
-bool TestBit(const BigNumber* n, int32_t bit)
-{
-    if (bit < 0 || bit >= static_cast<int32_t>(n->length) * 16)
-        return false;
-    return ((n->limb[bit / 16] >> (bit % 16)) & 1) != 0;
-}
-
-bool AnyBitBelow(const BigNumber* n, int32_t bit)
-{
-    for (int32_t i = 0; i < bit && i < static_cast<int32_t>(n->length) * 16; i++)
-        if (TestBit(n, i))
-            return true;
-    return false;
-}
-
-void ShiftLeft(BigNumber* n, int32_t bits)
-{
-    if (n->length == 0 || bits <= 0)
-        return;
-    int16_t limbs = static_cast<int16_t>(bits / 16);
-    int16_t rest = static_cast<int16_t>(bits % 16);
-    int16_t length = static_cast<int16_t>(n->length + limbs + 1);
-    if (length > LimbCapacity)
-        length = LimbCapacity;
-    for (int16_t i = static_cast<int16_t>(length - 1); i >= 0; i--) {
-        int16_t from = static_cast<int16_t>(i - limbs);
-        uint32_t high = (from >= 0 && from < n->length) ? n->limb[from] : 0;
-        uint32_t low = (from - 1 >= 0 && from - 1 < n->length) ? n->limb[from - 1] : 0;
-        uint32_t both = (high << 16) | low;
-        n->limb[i] = static_cast<uint16_t>((both << rest) >> 16);
-    }
-    n->length = length;
-    while (n->length > 0 && n->limb[n->length - 1] == 0)
-        n->length--;
-}
-
-void ShiftRightOne(BigNumber* n)
-{
-    for (int16_t i = 0; i < n->length; i++) {
-        uint16_t next = (i + 1 < n->length) ? n->limb[i + 1] : 0;
-        n->limb[i] = static_cast<uint16_t>((n->limb[i] >> 1) | ((next & 1) << 15));
-    }
-    while (n->length > 0 && n->limb[n->length - 1] == 0)
-        n->length--;
-}
-
-int16_t Compare(const BigNumber* a, const BigNumber* b)
-{
-    if (a->length != b->length)
-        return a->length < b->length ? -1 : 1;
-    for (int16_t i = static_cast<int16_t>(a->length - 1); i >= 0; i--)
-        if (a->limb[i] != b->limb[i])
-            return a->limb[i] < b->limb[i] ? -1 : 1;
-    return 0;
-}
-
-// a -= b, where a >= b.
-void Subtract(BigNumber* a, const BigNumber* b)
-{
-    uint32_t borrow = 0;
-    for (int16_t i = 0; i < a->length; i++) {
-        uint32_t take = (i < b->length ? b->limb[i] : 0) + borrow;
-        uint32_t have = a->limb[i];
-        borrow = have < take ? 1 : 0;
-        a->limb[i] = static_cast<uint16_t>((have + (borrow << 16) - take) & 0xFFFF);
-    }
-    while (a->length > 0 && a->limb[a->length - 1] == 0)
-        a->length--;
-}
-
-void SetBit(BigNumber* n, int32_t bit)
-{
-    int16_t at = static_cast<int16_t>(bit / 16);
-    while (n->length <= at)
-        n->limb[n->length++] = 0;
-    n->limb[at] = static_cast<uint16_t>(n->limb[at] | (1u << (bit % 16)));
-}
-
 // The value q * 2^binaryExponent, rounded to nearest even; sticky tells that a nonzero
 // remainder below q's last bit was dropped.
 double RoundToDouble(const BigNumber* q, int32_t binaryExponent, bool sticky)
 {
-    int32_t length = BitLength(q);
+    int32_t length = BigBitLength(q);
     if (length == 0)
         return 0.0;
     int32_t lead = length - 1 + binaryExponent;
@@ -164,10 +45,10 @@ double RoundToDouble(const BigNumber* q, int32_t binaryExponent, bool sticky)
         drop = 0;
     double mantissa = 0.0;
     for (int32_t bit = length - 1; bit >= drop; bit--)
-        mantissa = mantissa * 2.0 + (TestBit(q, bit) ? 1.0 : 0.0);
-    if (drop > 0 && TestBit(q, drop - 1)) {
+        mantissa = mantissa * 2.0 + (TestBigBit(q, bit) ? 1.0 : 0.0);
+    if (drop > 0 && TestBigBit(q, drop - 1)) {
         bool odd = fmod(mantissa, 2.0) != 0.0;
-        if (sticky || AnyBitBelow(q, drop - 1) || odd)
+        if (sticky || AnyBigBitBelow(q, drop - 1) || odd)
             mantissa += 1.0;
     }
     return ldexp(mantissa, static_cast<int>(binaryExponent + drop));
@@ -177,25 +58,25 @@ double RoundToDouble(const BigNumber* q, int32_t binaryExponent, bool sticky)
 double ScaleByPowerOfTen(int32_t exponent)
 {
     if (exponent >= 0) {
-        MultiplyByPowerOfTen(&dividend, exponent);
+        MultiplyBigByPowerOfTen(&dividend, exponent);
         return RoundToDouble(&dividend, 0, false);
     }
-    SetSmall(&divisor, 1);
-    MultiplyByPowerOfTen(&divisor, -exponent);
+    SetBigNumber(&divisor, 1);
+    MultiplyBigByPowerOfTen(&divisor, -exponent);
     // Scale so that the quotient has 55 or 56 bits: enough for a rounding bit and more.
-    int32_t shift = 55 - (BitLength(&dividend) - BitLength(&divisor));
+    int32_t shift = 55 - (BigBitLength(&dividend) - BigBitLength(&divisor));
     if (shift > 0)
-        ShiftLeft(&dividend, shift);
+        ShiftBigLeft(&dividend, shift);
     else
-        ShiftLeft(&divisor, -shift);
+        ShiftBigLeft(&divisor, -shift);
     const int32_t QuotientBits = 57;
-    ShiftLeft(&divisor, QuotientBits + 1);
-    SetSmall(&quotient, 0);
+    ShiftBigLeft(&divisor, QuotientBits + 1);
+    SetBigNumber(&quotient, 0);
     for (int32_t bit = QuotientBits; bit >= 0; bit--) {
-        ShiftRightOne(&divisor);
-        if (Compare(&dividend, &divisor) >= 0) {
-            Subtract(&dividend, &divisor);
-            SetBit(&quotient, bit);
+        ShiftBigRight(&divisor, 1);
+        if (CompareBig(&dividend, &divisor) >= 0) {
+            SubtractBig(&dividend, &divisor);
+            SetBigBit(&quotient, bit);
         }
     }
     return RoundToDouble(&quotient, -shift, dividend.length != 0);
@@ -311,13 +192,180 @@ double ConvertDecimalText(const char* text, const char** end)
             power *= 10.0;
         value = scale < 0 ? digits / power : digits * power;
     } else {
-        SetSmall(&dividend, 0);
+        SetBigNumber(&dividend, 0);
         int32_t limit = truncated ? first + SignificantDigits - 1 : last;
         for (int32_t k = first; k <= limit; k++)
-            MultiplyAdd(&dividend, 10, static_cast<uint16_t>((k < integerDigits ? integerStart[k] : fractionStart[k - integerDigits]) - '0'));
+            MultiplyBigAdd(&dividend, 10, static_cast<uint16_t>((k < integerDigits ? integerStart[k] : fractionStart[k - integerDigits]) - '0'));
         if (truncated)
-            MultiplyAdd(&dividend, 10, 1);
+            MultiplyBigAdd(&dividend, 10, 1);
         value = ScaleByPowerOfTen(scale);
     }
     return negative ? -value : value;
+}
+
+// ---- The shortest decimal of a double ----
+
+namespace {
+
+const uint64_t SeventeenDigits = 100000000000000000ull;   // 10^17
+const uint64_t SixteenDigits = 10000000000000000ull;      // 10^16
+
+BigNumber scaled;      // the value times 10^q, over the denominator
+BigNumber denominator;
+BigNumber ulp;         // one unit in the last place of the value, scaled alike
+BigNumber part;        // a working number
+BigNumber twiceDenominator;
+
+// The double's bits as an integer mantissa and a power of two: value = mantissa x 2^power.
+void SplitDouble(double value, uint64_t* mantissa, int16_t* power)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    int16_t biased = static_cast<int16_t>((bits >> 52) & 0x7FF);
+    *mantissa = bits & 0xFFFFFFFFFFFFFull;
+    if (biased == 0) {
+        *power = -1074;
+    } else {
+        *mantissa |= 1ull << 52;
+        *power = static_cast<int16_t>(biased - 1075);
+    }
+}
+
+int64_t FloorDivide(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        q--;
+    return q;
+}
+
+// How many times den fits into num, and whether it fits exactly; num keeps the rest.
+int64_t WholeQuotient(BigNumber* num, const BigNumber* den, bool* exact)
+{
+    int32_t bits = BigBitLength(num) - BigBitLength(den) + 1;
+    int64_t count = bits > 0 ? static_cast<int64_t>(DivideBig(num, den, static_cast<int16_t>(bits))) : 0;
+    *exact = num->length == 0;
+    return count;
+}
+
+// scaled = floor(value x 10^(16 - decimalExponent)) and the rest over the denominator,
+// with ulp scaled alike; gives the integer part.
+uint64_t ScaleValue(uint64_t mantissa, int16_t power, int16_t decimalExponent)
+{
+    int16_t q = static_cast<int16_t>(16 - decimalExponent);
+    SetBigNumber64(&scaled, mantissa);
+    SetBigNumber(&ulp, 1);
+    SetBigNumber(&denominator, 1);
+    if (power >= 0) {
+        ShiftBigLeft(&scaled, power);
+        ShiftBigLeft(&ulp, power);
+    }
+    if (q >= 0) {
+        MultiplyBigByPowerOfTen(&scaled, q);
+        MultiplyBigByPowerOfTen(&ulp, q);
+    } else {
+        MultiplyBigByPowerOfTen(&denominator, -q);
+    }
+    if (power < 0 && q >= 0) {
+        // The denominator is a power of two: the division is a shift.
+        part = scaled;
+        ShiftBigRight(&part, -power);
+        uint64_t whole = LowBigBits(&part);
+        ShiftBigLeft(&part, -power);
+        SubtractBig(&scaled, &part);
+        ShiftBigLeft(&denominator, -power);
+        return whole;
+    }
+    if (power < 0)
+        ShiftBigLeft(&denominator, -power);
+    return DivideBig(&scaled, &denominator, 61);
+}
+
+}  // namespace
+
+void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent)
+{
+    uint64_t mantissa;
+    int16_t power;
+    SplitDouble(value, &mantissa, &power);
+    int16_t bits = 0;
+    for (uint64_t m = mantissa; m != 0; m >>= 1)
+        bits++;
+    // floor(log10 value) is near log2 x log10(2), with log10(2) as 1292913986 / 2^32;
+    // the scaled integer part tells when it is one off.
+    int64_t log2Floor = static_cast<int64_t>(power + bits - 1);
+    int16_t decimalExponent = static_cast<int16_t>(FloorDivide(log2Floor * 1292913986, 4294967296ll));
+    uint64_t whole = ScaleValue(mantissa, power, decimalExponent);
+    while (whole >= SeventeenDigits || whole < SixteenDigits) {
+        decimalExponent = static_cast<int16_t>(decimalExponent + (whole >= SeventeenDigits ? 1 : -1));
+        whole = ScaleValue(mantissa, power, decimalExponent);
+    }
+    // The decimals that convert back to value lie between the midpoints to its two
+    // neighbours: whole + scaled/denominator give or take half a unit in the last place
+    // (a quarter below when the value is a power of two, whose lower neighbour is nearer).
+    // A decimal on a midpoint converts to the neighbour with the even mantissa.
+    bool lowerNearer = mantissa == (1ull << 52) && power > -1074;
+    bool inclusive = (mantissa & 1) == 0;
+    const BigNumber* rest = &scaled;
+
+    part = *rest;
+    ShiftBigLeft(&part, 1);
+    int16_t half = CompareBig(&part, &denominator);   // 2 rest against the denominator
+
+    AddBig(&part, &ulp);   // the upper midpoint: whole + (2 rest + ulp) / (2 denominator)
+    twiceDenominator = denominator;
+    ShiftBigLeft(&twiceDenominator, 1);
+    bool highExact;
+    int64_t high = static_cast<int64_t>(whole) + WholeQuotient(&part, &twiceDenominator, &highExact);
+
+    int16_t lowShift = lowerNearer ? 2 : 1;   // the lower midpoint: whole + (2 rest - ulp) / (2 denominator)
+    part = *rest;
+    ShiftBigLeft(&part, lowShift);
+    twiceDenominator = denominator;
+    ShiftBigLeft(&twiceDenominator, lowShift);
+    bool lowExact;
+    int64_t low = static_cast<int64_t>(whole);
+    if (CompareBig(&part, &ulp) >= 0) {
+        lowExact = CompareBig(&part, &ulp) == 0;
+    } else {
+        SubtractBig(&ulp, &part);   // how far the midpoint lies below whole
+        int64_t steps = WholeQuotient(&ulp, &twiceDenominator, &lowExact);
+        low -= steps + (lowExact ? 0 : 1);
+    }
+    int64_t exactWhole = static_cast<int64_t>(whole);
+    uint64_t unit = SixteenDigits;
+    for (;;) {
+        int64_t floorMultiple = exactWhole - static_cast<int64_t>(whole % unit);
+        int64_t ceilMultiple = floorMultiple + static_cast<int64_t>(unit);
+        bool floorIn = inclusive && lowExact ? floorMultiple >= low : floorMultiple > low;
+        bool ceilIn = inclusive ? ceilMultiple <= high : (ceilMultiple < high || (ceilMultiple == high && !highExact));
+        if (floorIn || ceilIn) {
+            bool takeFloor = floorIn;
+            if (floorIn && ceilIn) {
+                int64_t difference = (ceilMultiple - exactWhole) - (exactWhole - floorMultiple);
+                int16_t nearer;   // -1 the lower multiple, 1 the upper, 0 both as near
+                if (difference >= 2)
+                    nearer = -1;
+                else if (difference <= -1)
+                    nearer = 1;
+                else if (difference == 1)
+                    nearer = static_cast<int16_t>(half < 0 ? -1 : (half > 0 ? 1 : 0));
+                else
+                    nearer = static_cast<int16_t>(rest->length == 0 ? 0 : 1);
+                if (nearer == 0)
+                    takeFloor = (static_cast<uint64_t>(floorMultiple) / unit) % 2 == 0;
+                else
+                    takeFloor = nearer < 0;
+            }
+            uint64_t chosen = static_cast<uint64_t>(takeFloor ? floorMultiple : ceilMultiple);
+            if (chosen >= SeventeenDigits) {
+                chosen /= 10;
+                decimalExponent++;
+            }
+            *digits = chosen;
+            *exponent = decimalExponent;
+            return;
+        }
+        unit /= 10;
+    }
 }

@@ -3,12 +3,20 @@
 #ifndef KAMBIO_DECIMAL_H
 #define KAMBIO_DECIMAL_H
 
+#include <stdint.h>
+
 // Converts the longest leading part of text that forms a decimal number: optional white
 // space, an optional sign, digits with an optional point, an optional exponent (e or E,
 // an optional sign, digits). Gives 0 when there is no number, an infinity when the number
 // is too large for a double; digits are converted correctly rounded. When end is given,
 // it receives the first character after the number (text itself when there was none).
 double ConvertDecimalText(const char* text, const char** end);
+
+// The shortest decimal of at most 17 significant digits that converts back to value (of
+// two such, the nearer to it), for a positive finite value: digits receives it as a
+// 17-digit integer padded with zeros (10^16 to 10^17 - 1), exponent the power of ten of
+// its first digit, so that the decimal is digits x 10^(exponent - 16).
+void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent);
 
 // True for the white space of configuration text and number reading: tab, line feed,
 // vertical tab, form feed, carriage return and space.

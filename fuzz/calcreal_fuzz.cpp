@@ -25,14 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EncodeCalcReal(value, field);
     if (field[3] != data[3] || field[13] != data[13] || (field[12] >> 4) != 0)
         abort();
-    double back = DecodeCalcReal(field);
-    if (!(back >= 0.0))
-        abort();
-    // Normalising costs up to one rounding a decade: 13 digits hold at the ends of the
-    // range, so a value within that of the largest double may come back as infinity.
-    if (std::isinf(back) && value < 1.797693134862e308)
-        abort();
-    if (std::isfinite(back) && value >= 2.2250738585072014e-308 && std::fabs(back / value - 1.0) > 1e-13)
+    // The field holds the shortest decimal that converts back: decoding gives the value itself.
+    if (DecodeCalcReal(field) != value)
         abort();
     return 0;
 }

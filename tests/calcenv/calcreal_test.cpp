@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -33,9 +37,12 @@ const WorkedExample examples[] = {
     {2.5, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50, 0x02}, "2.5000000000000000"},
     {10.0, {0x01, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, "10.000000000000000"},
     {0.05, {0x98, 0x99, 0x99}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}, "0.050000000000000000"},
-    {0.8123, {0x99, 0x99, 0x99}, {0x11, 0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x12, 0x08}, "0.81230000000000011"},
-    {1234.5678, {0x03, 0x00, 0x00}, {0x02, 0x00, 0x00, 0x00, 0x80, 0x67, 0x45, 0x23, 0x01}, "1234.5678000000002"},
-    {1.3375, {0x00, 0x00, 0x00}, {0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x74, 0x33, 0x01}, "1.3374999999999999"},
+    // The digits a person types, not those of the double's binary expansion cut after 17.
+    {0.8123, {0x99, 0x99, 0x99}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x12, 0x08}, "0.81230000000000000"},
+    {1234.5678, {0x03, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x80, 0x67, 0x45, 0x23, 0x01}, "1234.5678000000000"},
+    {1.3375, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x75, 0x33, 0x01}, "1.3375000000000000"},
+    {12.0, {0x01, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x01}, "12.000000000000000"},
+    {156.32, {0x02, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x32, 0x56, 0x01}, "156.32000000000000"},
     {1e20, {0x20, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, "100000000000000000000"},
 };
 
@@ -98,23 +105,54 @@ TEST(CalcReal, EncodingKeepsBytes3And13AndRefusesValuesWithoutAnEncoding)
     }
 }
 
-TEST(CalcReal, EncodeThenDecodeKeepsTheValueWithinTheCodecsPrecision)
+// The digits of a field: M1 to M17 as text, without the trailing zeros, and the exponent.
+std::string DigitsOf(const Field& f, int* exponent)
 {
-    // Normalising divides or multiplies by 10 once per decade, so the error grows with the
-    // exponent: about 15 digits for rates, 13 at the ends of a double's range.
+    std::string digits(1, static_cast<char>('0' + (f[12] & 0x0F)));
+    for (int byte = 11; byte >= 4; byte--) {
+        digits += static_cast<char>('0' + (f[byte] >> 4));
+        digits += static_cast<char>('0' + (f[byte] & 0x0F));
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+    int e = 0;
+    for (int byte = 2; byte >= 0; byte--)
+        e = e * 100 + (f[byte] >> 4) * 10 + (f[byte] & 0x0F);
+    *exponent = e >= 900000 ? e - 1000000 : e;
+    return digits;
+}
+
+TEST(CalcReal, EncodesTheShortestDecimalThatDecodesToTheSameDouble)
+{
+    // The C++ library's shortest round-trip form is the reference: the fewest digits that
+    // read back as the double, and of two such the nearer.
     std::mt19937_64 random(7);
-    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
-    std::uniform_int_distribution<int> exponent(-12, 12);
-    for (int i = 0; i < 5000; i++) {
-        double value = mantissa(random) * std::pow(10.0, exponent(random));
+    std::vector<double> values = {5e-324, 2.2250738585072009e-308, 2.2250738585072014e-308, 1.7976931348623157e308,
+                                  9.5, 0.1, 1e23, 8.41e21, 5e-310, 9007199254740993.0, 0.3, 2.0 / 3.0,
+                                  9.999999999999999e22, 1.9999999999999998, 4.35e-7};
+    for (int i = 0; i < 4000; i++) {
+        uint64_t bits = random() & 0x7FFFFFFFFFFFFFFFull;   // every positive finite double alike
+        double value;
+        memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value) && value > 0.0)
+            values.push_back(value);
+        values.push_back(std::ldexp(1.0, static_cast<int>(random() % 2098) - 1074));   // the powers of two
+        values.push_back(static_cast<double>(random() % 100000000) / 10000.0);         // rates as pages write them
+    }
+    for (double value : values) {
+        if (!(value > 0.0))
+            continue;
         Field field(14, 0);
         EncodeCalcReal(value, field.data());
-        EXPECT_NEAR(DecodeCalcReal(field.data()) / value, 1.0, 4e-16 * 13) << value;
-    }
-    for (double extreme : {4.9406564584124654e-324, 2.2250738585072014e-308, 1e308}) {
-        Field field(14, 0);
-        EncodeCalcReal(extreme, field.data());
-        EXPECT_NEAR(DecodeCalcReal(field.data()) / extreme, 1.0, 1e-13) << extreme;
+        EXPECT_EQ(DecodeCalcReal(field.data()), value) << value;
+        char text[64];
+        auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+        std::string reference(text, result.ptr);
+        size_t e = reference.find('e');
+        std::string digits = reference.substr(0, e);
+        digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+        int exponent = 0;
+        EXPECT_EQ(DigitsOf(field, &exponent), digits) << reference;
+        EXPECT_EQ(exponent, std::stoi(reference.substr(e + 1))) << reference;
     }
 }
 

@@ -91,6 +91,28 @@ TEST(Update, EachSampleUpdatesCalcToTheExpectedBytes)
     }
 }
 
+TEST(Update, CalcHoldsTheDigitsThePageHas)
+{
+    // With the dollar as base at 1 in Calc, every rate is the page's own number, and Calc's
+    // fields hold its digits as a person types them (156.32, not 156.31999999999999).
+    const std::string env = ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV");
+    Scratch scratch;
+    scratch.Write(scratch.CPath("_DAT/CALC.ENV"), env);
+    scratch.Write(scratch.CPath("RATES/RATES.HTM"), ReadFile(Examples + "/palmtop/c/RATES/RATES.HTM"));
+    scratch.Write(scratch.ConfigPath(), ReadFile(Examples + "/palmtop/kambio.cfg"));
+    ASSERT_EQ(scratch.Run().status, 0);
+    const std::string after = scratch.Read(scratch.CPath("_DAT/CALC.ENV"));
+    const std::pair<int, const char*> pageTexts[] = {{Yen, "156.32"}, {Mark, "1.87994"}, {Lira, "1861.14"},
+                                                     {Escudo, "192.70"}, {Euro, "0.9612"}};
+    for (const auto& [slot, text] : pageTexts) {
+        Bytes expected = CalcRealOf(text);
+        for (size_t at : {Rate1At(DemoBase, slot), Rate2At(DemoBase, slot)})
+            for (int k = 0; k < 13; k++)
+                if (k != 3)
+                    EXPECT_EQ(static_cast<unsigned char>(after[at + k]), expected[k]) << text << " byte " << k;
+    }
+}
+
 class WholeRun : public ::testing::Test {
 protected:
     void SetUp() override

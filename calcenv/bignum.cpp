@@ -1,0 +1,188 @@
+// Unsigned big integers in 16-bit limbs. Every operation keeps the top limb nonzero; a
+// result beyond the capacity loses its top limbs (the callers' bounds keep within it).
+#include "calcenv/bignum.h"
+
+namespace {
+
+BigNumber shifted;   // the divisor as it moves down in DivideBig
+
+void Trim(BigNumber* n)
+{
+    while (n->length > 0 && n->limb[n->length - 1] == 0)
+        n->length--;
+}
+
+}  // namespace
+
+void SetBigNumber(BigNumber* n, uint32_t value)
+{
+    n->limb[0] = static_cast<uint16_t>(value & 0xFFFF);
+    n->limb[1] = static_cast<uint16_t>(value >> 16);
+    n->length = 2;
+    Trim(n);
+}
+
+void SetBigNumber64(BigNumber* n, uint64_t value)
+{
+    for (int16_t i = 0; i < 4; i++)
+        n->limb[i] = static_cast<uint16_t>((value >> (16 * i)) & 0xFFFF);
+    n->length = 4;
+    Trim(n);
+}
+
+uint64_t LowBigBits(const BigNumber* n)
+{
+    uint64_t value = 0;
+    for (int16_t i = n->length < 4 ? static_cast<int16_t>(n->length - 1) : 3; i >= 0; i--)
+        value = (value << 16) | n->limb[i];
+    return value;
+}
+
+void MultiplyBigAdd(BigNumber* n, uint16_t factor, uint16_t addend)
+{
+    uint32_t carry = addend;
+    for (int16_t i = 0; i < n->length; i++) {
+        uint32_t product = static_cast<uint32_t>(n->limb[i]) * factor + carry;
+        n->limb[i] = static_cast<uint16_t>(product & 0xFFFF);
+        carry = product >> 16;
+    }
+    if (carry != 0 && n->length < LimbCapacity)
+        n->limb[n->length++] = static_cast<uint16_t>(carry);
+}
+
+void MultiplyBigByPowerOfTen(BigNumber* n, int32_t power)
+{
+    for (; power >= 4; power -= 4)
+        MultiplyBigAdd(n, 10000, 0);
+    for (; power > 0; power--)
+        MultiplyBigAdd(n, 10, 0);
+}
+
+int32_t BigBitLength(const BigNumber* n)
+{
+    if (n->length == 0)
+        return 0;
+    int32_t bits = static_cast<int32_t>(n->length - 1) * 16;
+    for (uint16_t top = n->limb[n->length - 1]; top != 0; top = static_cast<uint16_t>(top >> 1))
+        bits++;
+    return bits;
+}
+
+bool TestBigBit(const BigNumber* n, int32_t bit)
+{
+    if (bit < 0 || bit >= static_cast<int32_t>(n->length) * 16)
+        return false;
+    return ((n->limb[bit / 16] >> (bit % 16)) & 1) != 0;
+}
+
+bool AnyBigBitBelow(const BigNumber* n, int32_t bit)
+{
+    int32_t whole = bit / 16;
+    for (int32_t i = 0; i < whole && i < n->length; i++)
+        if (n->limb[i] != 0)
+            return true;
+    if (whole >= n->length)
+        return false;
+    uint16_t mask = static_cast<uint16_t>((1u << (bit % 16)) - 1);
+    return (n->limb[whole] & mask) != 0;
+}
+
+void ShiftBigLeft(BigNumber* n, int32_t bits)
+{
+    if (n->length == 0 || bits <= 0)
+        return;
+    int16_t limbs = static_cast<int16_t>(bits / 16);
+    int16_t rest = static_cast<int16_t>(bits % 16);
+    int16_t length = static_cast<int16_t>(n->length + limbs + 1);
+    if (length > LimbCapacity)
+        length = LimbCapacity;
+    for (int16_t i = static_cast<int16_t>(length - 1); i >= 0; i--) {
+        int16_t from = static_cast<int16_t>(i - limbs);
+        uint32_t high = (from >= 0 && from < n->length) ? n->limb[from] : 0;
+        uint32_t low = (from - 1 >= 0 && from - 1 < n->length) ? n->limb[from - 1] : 0;
+        uint32_t both = (high << 16) | low;
+        n->limb[i] = static_cast<uint16_t>((both << rest) >> 16);
+    }
+    n->length = length;
+    Trim(n);
+}
+
+void ShiftBigRight(BigNumber* n, int32_t bits)
+{
+    if (bits <= 0)
+        return;
+    int32_t limbs = bits / 16;
+    int16_t rest = static_cast<int16_t>(bits % 16);
+    if (limbs >= n->length) {
+        n->length = 0;
+        return;
+    }
+    int16_t length = static_cast<int16_t>(n->length - limbs);
+    for (int16_t i = 0; i < length; i++) {
+        uint32_t low = n->limb[i + limbs];
+        uint32_t high = (i + limbs + 1 < n->length) ? n->limb[i + limbs + 1] : 0;
+        n->limb[i] = static_cast<uint16_t>((((high << 16) | low) >> rest) & 0xFFFF);
+    }
+    n->length = length;
+    Trim(n);
+}
+
+int16_t CompareBig(const BigNumber* a, const BigNumber* b)
+{
+    if (a->length != b->length)
+        return a->length < b->length ? -1 : 1;
+    for (int16_t i = static_cast<int16_t>(a->length - 1); i >= 0; i--)
+        if (a->limb[i] != b->limb[i])
+            return a->limb[i] < b->limb[i] ? -1 : 1;
+    return 0;
+}
+
+void AddBig(BigNumber* a, const BigNumber* b)
+{
+    uint32_t carry = 0;
+    int16_t length = a->length > b->length ? a->length : b->length;
+    for (int16_t i = 0; i < length; i++) {
+        uint32_t sum = carry + (i < a->length ? a->limb[i] : 0) + (i < b->length ? b->limb[i] : 0);
+        a->limb[i] = static_cast<uint16_t>(sum & 0xFFFF);
+        carry = sum >> 16;
+    }
+    a->length = length;
+    if (carry != 0 && a->length < LimbCapacity)
+        a->limb[a->length++] = static_cast<uint16_t>(carry);
+}
+
+void SubtractBig(BigNumber* a, const BigNumber* b)
+{
+    uint32_t borrow = 0;
+    for (int16_t i = 0; i < a->length; i++) {
+        uint32_t take = (i < b->length ? b->limb[i] : 0) + borrow;
+        uint32_t have = a->limb[i];
+        borrow = have < take ? 1 : 0;
+        a->limb[i] = static_cast<uint16_t>((have + (borrow << 16) - take) & 0xFFFF);
+    }
+    Trim(a);
+}
+
+void SetBigBit(BigNumber* n, int32_t bit)
+{
+    int16_t at = static_cast<int16_t>(bit / 16);
+    while (n->length <= at)
+        n->limb[n->length++] = 0;
+    n->limb[at] = static_cast<uint16_t>(n->limb[at] | (1u << (bit % 16)));
+}
+
+uint64_t DivideBig(BigNumber* a, const BigNumber* b, int16_t quotientBits)
+{
+    shifted = *b;
+    ShiftBigLeft(&shifted, quotientBits);
+    uint64_t quotient = 0;
+    for (int16_t bit = static_cast<int16_t>(quotientBits - 1); bit >= 0; bit--) {
+        ShiftBigRight(&shifted, 1);
+        quotient <<= 1;
+        if (CompareBig(a, &shifted) >= 0) {
+            SubtractBig(a, &shifted);
+            quotient |= 1;
+        }
+    }
+    return quotient;
+}
