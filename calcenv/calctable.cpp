@@ -103,6 +103,7 @@ void ReadSlot(CurrencyRecord* record, int16_t slot)
 {
     const uint8_t* entry = image.nameTable + slot * NameEntrySize;
     record->searchText = nullptr;
+    record->reversed = false;
     if (entry[0] == 0) {
         record->name[0] = '\0';
         record->state = Empty;

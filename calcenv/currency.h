@@ -23,7 +23,9 @@ struct CurrencyRecord {
     double rate2;                    // the slot's value in Calc's second rate table
     char* searchText;                // owned, upper-cased; none until the settings set it
     int16_t position;                // which number after the search text; 0 marks the base
-    double factor;                   // multiplication factor, greater than 0
+    double factor;                   // multiplication factor, greater than 0; when reversed,
+                                     // the amount of this currency the number prices
+    bool reversed;                   // the number read is the base's price of factor units
     double value;                    // the number read from the rate file, greater than 0
     int16_t state;                   // a CurrencyState
 };

@@ -118,6 +118,33 @@ void ReadJobSection(JobSettings* job, const char* path)
         FreeMemory(fields.copy);
     }
     job->skipComments = LookupConfigInt(job->section, "SkipHtmlComments", 0);
+
+    const char* mark = LookupConfigString(job->section, "DecimalMark", nullptr);
+    if (mark != nullptr) {
+        if (strcmp(mark, ",") != 0 && strcmp(mark, ".") != 0)
+            ReportError(ExitConfigContent, "Bad DecimalMark entry in section %s: %s\n", job->section, mark);
+        job->decimalMark = mark[0];
+    }
+    job->wholeWords = LookupConfigInt(job->section, "WholeWords", 0);
+}
+
+// The factor field: a decimal number, or "/N" (N a decimal number, 1 when left out) for
+// a rate quoted the other way round, as the base's price of N units. Gives the number,
+// 0 when there is none; reversed tells which form it was.
+double ReadFactor(const char* field, bool* reversed)
+{
+    const char* p = field;
+    while (IsTextSpace(*p))
+        p++;
+    *reversed = *p == '/';
+    if (!*reversed)
+        return ConvertDecimalText(field, nullptr);
+    p++;
+    while (IsTextSpace(*p))
+        p++;
+    if (*p == '\0')
+        return 1.0;
+    return ConvertDecimalText(p, nullptr);
 }
 
 // Reads the entry of one InCalc slot; base is the slot of the first base found, or -1.
@@ -140,7 +167,9 @@ void ReadCurrencyEntry(CurrencyRecord* records, int16_t slot, const char* value,
         ReportError(ExitConfigContent, "Postion value must be > 0 for cfg entry %s\n", text);
     if (fields.count < 3)
         ReportError(ExitConfigContent, "Missing multiplication factor in cfg entry %s\n", text);
-    record->factor = ConvertDecimalText(fields.field[2], nullptr);
+    record->factor = ReadFactor(fields.field[2], &record->reversed);
+    if (record->reversed && record->position == 0)
+        ReportError(ExitConfigContent, "The base currency cannot have a /N factor in cfg entry %s\n", text);
     if (!(record->factor > 0.0))
         ReportError(ExitConfigContent, " Multiplication Factor must be greater than 0.0 in cfg entry %s\n", text);
     if (record->factor > LargestFactor)

@@ -11,7 +11,7 @@
 bool OpenByteStream(ByteStream* stream, const char* path)
 {
     stream->file = OpenBinaryRead(path);
-    stream->next = stream->buffer + 1;   // buffer[0] is the room for a push-back
+    stream->next = stream->buffer + StreamPushBackRoom;   // the room for push-backs comes first
     stream->end = stream->next;
     stream->failed = false;
     return stream->file != NoFile;
@@ -20,17 +20,17 @@ bool OpenByteStream(ByteStream* stream, const char* path)
 void SeekByteStream(ByteStream* stream, int32_t offset)
 {
     SeekBinary(stream->file, offset);
-    stream->next = stream->buffer + 1;
+    stream->next = stream->buffer + StreamPushBackRoom;
     stream->end = stream->next;
 }
 
 int16_t FillByteStream(ByteStream* stream)
 {
-    stream->next = stream->buffer + 1;
+    stream->next = stream->buffer + StreamPushBackRoom;
     stream->end = stream->next;
     if (stream->failed)
         return EndOfStream;
-    int32_t got = ReadBinary(stream->file, stream->buffer + 1, StreamBufferSize);
+    int32_t got = ReadBinary(stream->file, stream->buffer + StreamPushBackRoom, StreamBufferSize);
     if (got < 0)
         stream->failed = true;
     if (got <= 0)

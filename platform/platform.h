@@ -16,8 +16,12 @@
 #define KAMBIO_STREAM_BUFFER 2048
 #endif
 
+// Bytes a byte stream can give back in a row.
+#define KAMBIO_STREAM_PUSH_BACK 8
+
 const int16_t MaxPathLength = KAMBIO_MAX_PATH;
 const int16_t StreamBufferSize = KAMBIO_STREAM_BUFFER;
+const int16_t StreamPushBackRoom = KAMBIO_STREAM_PUSH_BACK;
 const int16_t TextLineLimit = 255;     // characters one text line read delivers at most
 const int16_t ConsoleLineLimit = 78;   // characters a console answer holds at most
 const int16_t NoFile = -1;             // the handle of a file that did not open
@@ -67,7 +71,7 @@ struct ByteStream {
     uint8_t* next;
     uint8_t* end;
     bool failed;        // a read of the file reported an error
-    uint8_t buffer[KAMBIO_STREAM_BUFFER + 2];   // room for a push-back before, a sentinel after
+    uint8_t buffer[KAMBIO_STREAM_PUSH_BACK + KAMBIO_STREAM_BUFFER + 1];   // room for push-backs before, a sentinel after
 };
 
 // Opens the file for reading as a byte stream; false when it cannot.
@@ -83,7 +87,8 @@ inline int16_t ReadStreamByte(ByteStream* stream)
         return *stream->next++;
     return FillByteStream(stream);
 }
-// Gives back the byte just read, so that the next read delivers it again.
+// Gives back the byte just read, so that the next read delivers it again; up to
+// StreamPushBackRoom bytes can be given back in a row, the last one read first.
 void PushBackStreamByte(ByteStream* stream, int16_t byte);
 // Closes the stream; false when a read or the close reported an error.
 bool CloseByteStream(ByteStream* stream);

@@ -1,5 +1,6 @@
-// The rate computation. Only the base record's factor scales the numbers read from the
-// rate file, and every converted currency keeps the base's ratio of rate1 to rate2.
+// The rate computation. The base record's factor scales the numbers read from the rate
+// file; a reversed record's own factor is the amount its number prices. Every converted
+// currency keeps the base's ratio of rate1 to rate2.
 #include "rates/compute.h"
 
 #include "run/report.h"
@@ -34,7 +35,9 @@ void ComputeRates(CurrencyRecord* records)
         CurrencyRecord* record = &records[slot];
         if (record->state != Converted)
             continue;
-        double rate2 = record->value * rate2PerUnit;
+        // A reversed rate is the base's price of factor units of this currency.
+        double rate2 = record->reversed ? record->factor * anchor->factor / record->value * anchor->rate2
+                                        : record->value * rate2PerUnit;
         double rate1 = rate2 * rate1PerRate2;
         if (!IsEncodable(rate1) || !IsEncodable(rate2))
             ReportError(ExitBaseRates, "Rate of %s relative to base currency %s is out of range\n", record->name,

@@ -4,8 +4,9 @@
 
 #include "calcenv/currency.h"
 
-// Sets rate2 = value x (base rate2 / base factor) and rate1 = rate2 x (base rate1 / base
-// rate2) for every Converted record. Ends the run with status 7, before anything is
+// Sets rate2 = value x (base rate2 / base factor), or for a reversed record rate2 =
+// factor x base factor / value x base rate2, and rate1 = rate2 x (base rate1 / base rate2)
+// for every Converted record. Ends the run with status 7, before anything is
 // written, when the base's rates or a result are not positive finite numbers.
 void ComputeRates(CurrencyRecord* records);
 

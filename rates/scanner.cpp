@@ -4,6 +4,12 @@
 // the step leads to, so that a byte usually costs one table lookup. Runs of bytes that
 // change nothing while every matcher is at its start are passed over in the stream's
 // buffer. What a step does is always decided by StepMatchers itself.
+//
+// Two settings change the reading. With a decimal mark set, a number is digits with one
+// decimal mark and digit-group marks between digits, and the byte that ends it is given
+// back to the scan. With whole words, a text matches only where it continues no word: the
+// step keeps whether the byte before continues a word, and a completed text that ends
+// with a letter or digit waits for the next byte before it counts.
 #include "rates/scanner.h"
 
 #include "calcenv/decimal.h"
@@ -27,6 +33,8 @@ struct Matcher {
     int16_t kind;                   // a MatcherKind
     int16_t slots[CalcSlotCount];   // the records sharing the text, in slot order
     int16_t slotCount;
+    bool startsWord;                // the text begins with a letter or digit
+    bool endsWord;                  // the text ends with one
 };
 
 struct MatcherTable {
@@ -34,11 +42,17 @@ struct MatcherTable {
     int16_t firstCurrency;   // 2 when comments are skipped, else 0
     int16_t liveCount;       // matchers in use, comment matchers included
     bool inComment;          // the active range is the comment closing alone
+    bool wholeWords;         // texts match only as whole words
+    bool afterWord;          // whole words: the byte before the next one continues a word
+    bool givenBack;          // whole words: the last step's byte confirmed a text and is
+                             // given back to the reading of its number
 };
 
-// The remembered steps. The last two states are every matcher at its start, outside and
-// inside a comment (the quiet states); bytes that start no text of the active range
-// leave them unchanged. The others are kept from state 0 up as they are met.
+// The remembered steps. The last three states are every matcher at its start: outside a
+// comment after a byte that continues no word, outside one after a byte that does (met
+// with whole words only), and inside a comment (the quiet states); bytes that start no
+// text of the active range leave them quiet. The others are kept from state 0 up as they
+// are met.
 #ifndef KAMBIO_SCAN_STATES
 #define KAMBIO_SCAN_STATES 64
 #endif
@@ -47,15 +61,18 @@ const int16_t RowSize = 256;         // a state's steps, one for each byte
 const uint8_t Sentinel = 0;          // stored after the buffered bytes to stop a pass there;
                                      // its steps are never remembered
 const uint16_t NotCached = 0xFFFF;   // a step not taken yet, or one that completes a currency text
-const int16_t OutsideQuiet = CachedStates - 2;
+const int16_t OutsideQuiet = CachedStates - 3;
+const int16_t AfterWordQuiet = CachedStates - 2;
 const int16_t InsideQuiet = CachedStates - 1;
 // The steps are kept as the offset of the next state's row, so that a step is one lookup.
 const uint16_t OutsideQuietRow = OutsideQuiet * RowSize;
+const uint16_t AfterWordQuietRow = AfterWordQuiet * RowSize;
 const uint16_t InsideQuietRow = InsideQuiet * RowSize;
 
 struct CombinedState {
     uint8_t offset[MatcherCapacity];   // each matcher's current position in its text
     bool inComment;
+    bool afterWord;                    // always false inside a comment, which ends with '>'
 };
 
 struct StepCache {
@@ -71,6 +88,10 @@ MatcherTable table;
 StepCache cache;
 ByteStream stream;
 char number[NumberRoom];
+char decimalMark;   // 0: the plain number reading
+
+// Letters and digits, the bytes that continue a word; 1 for them, else 0.
+uint8_t wordByte[256];
 
 uint8_t UpperCase(int16_t c)
 {
@@ -100,6 +121,14 @@ void SetUpMatcher(int16_t index, const char* text, int16_t kind)
     m->current = text;
     m->kind = kind;
     m->slotCount = 0;
+    m->startsWord = wordByte[static_cast<uint8_t>(text[0])] != 0;
+    m->endsWord = wordByte[static_cast<uint8_t>(text[strlen(text) - 1])] != 0;
+}
+
+void SetUpWordBytes()
+{
+    for (int16_t c = 0; c < 256; c++)
+        wordByte[c] = static_cast<uint8_t>(IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
 }
 
 void BuildMatchers(const JobSettings* job, const CurrencyRecord* records)
@@ -107,6 +136,9 @@ void BuildMatchers(const JobSettings* job, const CurrencyRecord* records)
     table.liveCount = 0;
     table.firstCurrency = 0;
     table.inComment = false;
+    table.wholeWords = job->wholeWords != 0;
+    table.afterWord = false;
+    table.givenBack = false;
     if (job->skipComments != 0) {
         SetUpMatcher(0, "-->", CommentClose);
         SetUpMatcher(1, "<!--", CommentOpen);
@@ -132,19 +164,65 @@ void BuildMatchers(const JobSettings* job, const CurrencyRecord* records)
 // order; gives the index of the first whose text it completes (the later ones keep their
 // state), or -1. A matcher that does not match is reset, and the character is not tested
 // again against the first character of its text.
+//
+// With whole words, a text that begins with a letter or digit does not start after one,
+// and a text that ends with one waits, complete, for the next character: when that
+// continues no word the text counts (the lowest index wins) and the character is given
+// back, otherwise the text is reset. Waiting texts leave the others to step on.
 int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
 {
     char upper = static_cast<char>(UpperCase(c));
+    if (!table.wholeWords) {
+        for (int16_t i = rangeStart; i < rangeEnd; i++) {
+            Matcher* m = &table.matchers[i];
+            if (*m->current == upper) {
+                m->current++;
+                if (*m->current == '\0')
+                    return i;
+            } else {
+                m->current = m->start;
+            }
+        }
+        return -1;
+    }
+    bool word = wordByte[c] != 0;
     for (int16_t i = rangeStart; i < rangeEnd; i++) {
         Matcher* m = &table.matchers[i];
+        if (*m->current != '\0')
+            continue;
+        if (!word) {
+            table.givenBack = true;
+            return i;
+        }
+        m->current = m->start;
+    }
+    for (int16_t i = rangeStart; i < rangeEnd; i++) {
+        Matcher* m = &table.matchers[i];
+        if (m->current == m->start && m->startsWord && table.afterWord)
+            continue;
         if (*m->current == upper) {
             m->current++;
-            if (*m->current == '\0')
+            if (*m->current == '\0' && !m->endsWord) {
+                table.afterWord = word;
                 return i;
+            }
         } else {
             m->current = m->start;
         }
     }
+    table.afterWord = word;
+    return -1;
+}
+
+// With whole words at the end of the file: the index of a complete text waiting for the
+// next character, which counts now, or -1.
+int16_t WaitingAtEnd()
+{
+    if (!table.wholeWords || table.inComment)
+        return -1;
+    for (int16_t i = table.firstCurrency; i < table.liveCount; i++)
+        if (*table.matchers[i].current == '\0')
+            return i;
     return -1;
 }
 
@@ -152,6 +230,7 @@ int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
 // gives the index of a completed currency text, or -1.
 int16_t StepTable(int16_t c)
 {
+    table.givenBack = false;
     int16_t found = table.inComment ? StepMatchers(c, 0, 1)
                                     : StepMatchers(c, table.firstCurrency > 0 ? 1 : 0, table.liveCount);
     if (found < 0)
@@ -184,6 +263,7 @@ void CaptureState(CombinedState* state)
     for (int16_t i = 0; i < table.liveCount; i++)
         state->offset[i] = static_cast<uint8_t>(table.matchers[i].current - table.matchers[i].start);
     state->inComment = table.inComment;
+    state->afterWord = table.afterWord && !table.inComment;
 }
 
 void RestoreState(int16_t index)
@@ -192,6 +272,7 @@ void RestoreState(int16_t index)
     for (int16_t i = 0; i < table.liveCount; i++)
         table.matchers[i].current = table.matchers[i].start + state->offset[i];
     table.inComment = state->inComment;
+    table.afterWord = state->afterWord;
 }
 
 void SetState(int16_t index, const CombinedState* state)
@@ -202,13 +283,16 @@ void SetState(int16_t index, const CombinedState* state)
         row[k] = NotCached;
 }
 
-// Forgets every remembered step and state but the two quiet ones.
+// Forgets every remembered step and state but the three quiet ones.
 void ClearSteps()
 {
     cache.stateCount = 0;
     CombinedState quiet;
     memset(&quiet, 0, sizeof quiet);
     SetState(OutsideQuiet, &quiet);
+    quiet.afterWord = true;
+    SetState(AfterWordQuiet, &quiet);
+    quiet.afterWord = false;
     quiet.inComment = true;
     SetState(InsideQuiet, &quiet);
 }
@@ -277,25 +361,170 @@ int16_t ReadValueByte(const CurrencyRecord* record)
     return c;
 }
 
-// Reads the position-th number after the record's text into its value; the character
-// that ends a number is consumed.
+void ReportTooLong(const CurrencyRecord* record)
+{
+    ReportError(ExitRateNumber, "Numeric value too long while reading value for %s\n", record->searchText);
+}
+
+// The plain number: digits, points and commas, commas dropped; the character that ends
+// it is consumed. c is its first digit.
+void ReadPlainNumber(const CurrencyRecord* record, int16_t c)
+{
+    int16_t length = 0;
+    for (;;) {
+        if (c != ',')
+            number[length++] = static_cast<char>(c);
+        c = ReadValueByte(record);
+        if (length == NumberLimit)
+            ReportTooLong(record);
+        if (!IsNumberChar(c))
+            break;
+    }
+    number[length] = '\0';
+    table.afterWord = wordByte[c] != 0;
+}
+
+// ---- Numbers with a decimal mark ----
+
+// The digit-group marks: the apostrophe and the no-break spaces as saved pages hold them
+// (Latin-1 and Windows, UTF-8, UTF-8 narrow no-break and thin space, DOS code pages, HTML).
+// The HTML ones, the last three, are blanks wherever they stand.
+const char* const GroupMarks[] = {"'", "\xA0", "\xFF", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89",
+                                  "&nbsp;", "&#160;", "&#xA0;", 0};
+const int16_t FirstHtmlBlank = 6;
+const int16_t LookAheadRoom = 8;   // the longest mark and the byte after it, within the push-back room
+
+uint8_t ahead[LookAheadRoom];   // bytes read past the number so far, given back when it ends there
+int16_t aheadCount;
+
+// A byte of the file against a byte of a mark: the x and the hexadecimal digit A of a
+// numeric character reference are read in either case.
+bool MarkByteMatches(uint8_t fileByte, char markByte)
+{
+    if (markByte == 'x' || markByte == 'A')
+        return UpperCase(fileByte) == UpperCase(static_cast<uint8_t>(markByte));
+    return fileByte == static_cast<uint8_t>(markByte);
+}
+
+// Reads on from c, which is kept as the first byte ahead, while the bytes ahead begin one
+// of the marks from the first given on; true when they make a whole mark.
+bool ReadMark(int16_t c, int16_t first)
+{
+    aheadCount = 0;
+    ahead[aheadCount++] = static_cast<uint8_t>(c);
+    for (;;) {
+        bool begun = false;
+        for (int16_t i = first; GroupMarks[i] != 0; i++) {
+            const char* mark = GroupMarks[i];
+            int16_t k = 0;
+            while (k < aheadCount && mark[k] != '\0' && MarkByteMatches(ahead[k], mark[k]))
+                k++;
+            if (k < aheadCount)
+                continue;
+            if (mark[k] == '\0')
+                return true;
+            begun = true;
+        }
+        if (!begun)
+            return false;
+        int16_t next = ReadStreamByte(&stream);
+        if (next == EndOfStream)
+            return false;
+        ahead[aheadCount++] = static_cast<uint8_t>(next);
+    }
+}
+
+// Gives the bytes ahead from the index given on back to the stream.
+void GiveBack(int16_t from)
+{
+    while (aheadCount > from)
+        PushBackStreamByte(&stream, ahead[--aheadCount]);
+    aheadCount = 0;
+}
+
+// Reads one byte more ahead; true when it is a digit.
+bool DigitFollows()
+{
+    int16_t next = ReadStreamByte(&stream);
+    if (next == EndOfStream)
+        return false;
+    ahead[aheadCount++] = static_cast<uint8_t>(next);
+    return IsDigit(next);
+}
+
+// Reads up to the first digit of a number; the HTML blanks are passed over whole, so that
+// their digits never start one.
+int16_t SeekMarkedDigit(const CurrencyRecord* record)
+{
+    for (;;) {
+        int16_t c = ReadValueByte(record);
+        if (IsDigit(c))
+            return c;
+        if (c == '&' && !ReadMark(c, FirstHtmlBlank))
+            GiveBack(1);   // an other character reference: its characters are read as any
+        aheadCount = 0;
+    }
+}
+
+// The number with a decimal mark: digits, at most one decimal mark, and group marks
+// between two digits, which are skipped (the other of '.' and ',' only ahead of the
+// decimal mark). Any other byte, a mark not between two digits, a second decimal mark and
+// the end of the file end it; what ends it is given back. c is its first digit.
+void ReadMarkedNumber(const CurrencyRecord* record, int16_t c)
+{
+    const char otherMark = decimalMark == ',' ? '.' : ',';
+    bool pastDecimal = false;
+    int16_t length = 0;
+    number[length++] = static_cast<char>(c);
+    for (;;) {
+        if (length == NumberLimit)
+            ReportTooLong(record);
+        c = ReadStreamByte(&stream);
+        if (IsDigit(c)) {
+            number[length++] = static_cast<char>(c);
+            continue;
+        }
+        if (c == EndOfStream)
+            break;
+        aheadCount = 0;
+        ahead[aheadCount++] = static_cast<uint8_t>(c);
+        bool joins;
+        if (c == decimalMark) {
+            joins = !pastDecimal && DigitFollows();
+            if (joins) {
+                pastDecimal = true;
+                number[length++] = '.';
+                if (length == NumberLimit)
+                    ReportTooLong(record);
+            }
+        } else if (c == otherMark) {
+            joins = !pastDecimal && DigitFollows();
+        } else {
+            joins = ReadMark(c, 0) && DigitFollows();
+        }
+        if (!joins) {
+            GiveBack(0);
+            break;
+        }
+        number[length++] = static_cast<char>(ahead[aheadCount - 1]);
+        aheadCount = 0;
+    }
+    number[length] = '\0';
+    table.afterWord = true;   // a number ends with a digit
+}
+
+// Reads the position-th number after the record's text into its value.
 void ReadRateValue(CurrencyRecord* record)
 {
     for (int16_t n = 0; n < record->position; n++) {
-        int16_t c = ReadValueByte(record);
-        while (!IsDigit(c))
-            c = ReadValueByte(record);
-        int16_t length = 0;
-        for (;;) {
-            if (c != ',')
-                number[length++] = static_cast<char>(c);
-            c = ReadValueByte(record);
-            if (length == NumberLimit)
-                ReportError(ExitRateNumber, "Numeric value too long while reading value for %s\n", record->searchText);
-            if (!IsNumberChar(c))
-                break;
+        if (decimalMark != 0) {
+            ReadMarkedNumber(record, SeekMarkedDigit(record));
+        } else {
+            int16_t c = ReadValueByte(record);
+            while (!IsDigit(c))
+                c = ReadValueByte(record);
+            ReadPlainNumber(record, c);
         }
-        number[length] = '\0';
     }
     record->value = ConvertDecimalText(number, nullptr);
     if (!(record->value > 0.0))
@@ -305,12 +534,15 @@ void ReadRateValue(CurrencyRecord* record)
 }
 
 // Reads up to and including the last character of the start text, then gives that
-// character back so that the scan sees it first.
+// character back so that the scan sees it first. The byte before it tells whether the
+// scan's first byte follows a word.
 void FindStartText(const JobSettings* job)
 {
     const char* expected = job->startText;
     int16_t c = EndOfStream;
+    int16_t before = EndOfStream;
     while (*expected != '\0') {
+        before = c;
         c = ReadStreamByte(&stream);
         if (c == EndOfStream)
             ReportError(ExitRateFile, "Cant find start string '%s' in file %s\n", job->startText, job->dataFile);
@@ -320,6 +552,7 @@ void FindStartText(const JobSettings* job)
             expected = job->startText;
     }
     PushBackStreamByte(&stream, c);
+    table.afterWord = before != EndOfStream && wordByte[before] != 0;
 }
 
 // Takes the step for the byte at at from the state at row: by stepping the matchers themselves, and
@@ -353,9 +586,17 @@ void ConvertFound(CurrencyRecord* records, int16_t found)
     RemoveMatcher(found);
 }
 
+// The quiet row after the byte given: whether it continues a word.
+inline uint16_t QuietRowAfter(uint8_t byte)
+{
+    return static_cast<uint16_t>(OutsideQuietRow + wordByte[byte] * RowSize);
+}
+
 // Runs the remembered steps over the file until a currency text completes (its index) or
 // the file ends (-1). The buffer is walked directly; the stream is brought up to date
-// before anything else reads it.
+// before anything else reads it. With whole words, the quiet state after a run of passed
+// bytes is the one its last byte leads to.
+template <bool WholeWords>
 int16_t RunSteps()
 {
     uint16_t* const rows = cache.next;
@@ -367,9 +608,12 @@ int16_t RunSteps()
         // One lookup a byte; in a quiet state the bytes that start no active text are
         // passed over.
         uint16_t next;
-        if (steps == rows + OutsideQuietRow) {
+        if (steps == rows + OutsideQuietRow || steps == rows + AfterWordQuietRow) {
+            const uint8_t* from = p;
             while (startsText[*p] == 0)
                 p++;
+            if (WholeWords && p != from)
+                steps = rows + QuietRowAfter(p[-1]);
         } else if (steps == rows + InsideQuietRow) {
             while (cache.startsClose[*p] == 0)
                 p++;
@@ -379,10 +623,10 @@ int16_t RunSteps()
             p++;
             if (next < OutsideQuietRow) {
                 steps = rows + next;
-            } else if (next == OutsideQuietRow) {
+            } else if (next <= AfterWordQuietRow) {
                 while (startsText[*p] == 0)
                     p++;
-                steps = rows + OutsideQuietRow;
+                steps = rows + (WholeWords ? QuietRowAfter(p[-1]) : next);
             } else {
                 break;
             }
@@ -394,8 +638,12 @@ int16_t RunSteps()
         if (p > stream.end) {
             // The sentinel after the buffered bytes: read on.
             stream.next = stream.end;
-            if (FillByteStream(&stream) == EndOfStream)
-                return -1;
+            if (FillByteStream(&stream) == EndOfStream) {
+                if (!WholeWords)
+                    return -1;
+                RestoreState(static_cast<int16_t>((steps - rows) / RowSize));
+                return WaitingAtEnd();
+            }
             p = stream.next - 1;   // FillByteStream consumed the first byte of the new block
             *stream.end = Sentinel;
             continue;
@@ -403,7 +651,7 @@ int16_t RunSteps()
         int16_t found;
         steps = rows + TakeStep(static_cast<uint16_t>(steps - rows), p - 1, &found);
         if (found >= 0) {
-            stream.next = p;
+            stream.next = table.givenBack ? p - 1 : p;
             return found;
         }
     }
@@ -413,7 +661,7 @@ void ScanMatchers(CurrencyRecord* records)
 {
     while (table.liveCount > table.firstCurrency) {
         PrepareCache();
-        int16_t found = RunSteps();
+        int16_t found = table.wholeWords ? RunSteps<true>() : RunSteps<false>();
         if (found < 0)
             return;
         ConvertFound(records, found);
@@ -424,6 +672,8 @@ void ScanMatchers(CurrencyRecord* records)
 
 int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
 {
+    SetUpWordBytes();
+    decimalMark = job->decimalMark;
     BuildMatchers(job, records);
     if (table.liveCount == table.firstCurrency)
         return 1;

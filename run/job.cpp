@@ -10,6 +10,8 @@ void InitJobSettings(JobSettings* job)
     job->startOffset = 0;
     job->startText = nullptr;
     job->skipComments = 0;
+    job->decimalMark = 0;
+    job->wholeWords = 0;
 }
 
 void ReleaseCurrencies(CurrencyRecord* records)

@@ -12,6 +12,9 @@ struct JobSettings {
     int32_t startOffset;   // byte offset in the rate file at which reading starts
     char* startText;       // owned: text after which the scan for rates begins, or none
     int16_t skipComments;  // nonzero: HTML comments in the rate file are skipped
+    char decimalMark;      // ',' or '.': numbers are read with that decimal mark and digit
+                           // groups; 0: the plain reading (commas dropped)
+    int16_t wholeWords;    // nonzero: a search text matches only where it continues no word
 };
 
 // Sets every field to its initial value.

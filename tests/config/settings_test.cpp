@@ -112,6 +112,16 @@ TEST_F(Settings, EveryFaultOfTheFileEndsWithItsMessageAndStatus3)
         {job + "USD=USD,0,1\nCHF=Swiss,0,1\n", {}, "More than one base currency defined: Swiss\n"},
         {job + "USD=USD,1,1\nEUR=EUR,2,1\nCHF=CHF,1,1\n", {}, "No base currency found in section default of cfg file\n"},
         {job + "usd=USD,0,1\nEUR=EUR,1,1\nCHF=CHF,1,1\n", {}, "No base currency found in section default of cfg file\n"},
+        // The decimal mark is a point or a comma; a rate quoted the other way round needs an amount above 0.
+        {"[default]\nfile=x\nDecimalMark=;\n", {}, "Bad DecimalMark entry in section default: ;\n"},
+        {"[default]\nfile=x\nDecimalMark=\n", {}, "Bad DecimalMark entry in section default: \n"},
+        {"[default]\nfile=x\nDecimalMark=,.\n", {}, "Bad DecimalMark entry in section default: ,.\n"},
+        {job + "USD=USD,0,/100\n", {}, "The base currency cannot have a /N factor in cfg entry USD\n"},
+        {job + "USD=USD,0,/\n", {}, "The base currency cannot have a /N factor in cfg entry USD\n"},
+        {job + "USD=USD,0,1\nEUR=EUR,1,/0\n", {}, " Multiplication Factor must be greater than 0.0 in cfg entry EUR\n"},
+        {job + "USD=USD,0,1\nEUR=EUR,1,/-5\n", {}, " Multiplication Factor must be greater than 0.0 in cfg entry EUR\n"},
+        {job + "USD=USD,0,1\nEUR=EUR,1,/x\n", {}, " Multiplication Factor must be greater than 0.0 in cfg entry EUR\n"},
+        {job + "USD=USD,0,1\nEUR=EUR,1,/1e999\n", {}, "Multiplication Factor too large in cfg entry EUR\n"},
     };
     for (const Fault& f : faults) {
         Config(f.config);
@@ -138,12 +148,16 @@ RunResult ShowSettings(const Scratch& scratch, const std::string& section = "def
         InitJobSettings(&job);
         job.section = section.c_str();
         int16_t result = ReadConversionSettings(records, &job);
-        printf("result %d file [%s] offset %d start [%s] skip %d\n", result, job.dataFile, static_cast<int>(job.startOffset),
+        printf("result %d file [%s] offset %d start [%s] skip %d", result, job.dataFile, static_cast<int>(job.startOffset),
                job.startText != nullptr ? job.startText : "(none)", job.skipComments);
+        if (job.decimalMark != 0 || job.wholeWords != 0)
+            printf(" mark [%c] words %d", job.decimalMark != 0 ? job.decimalMark : '-', job.wholeWords);
+        printf("\n");
         for (int i = 0; i < CalcSlotCount; i++)
             if (records[i].state != Empty)
-                printf("%s %d [%s] %d %g\n", records[i].name, records[i].state,
-                       records[i].searchText != nullptr ? records[i].searchText : "(none)", records[i].position, records[i].factor);
+                printf("%s %d [%s] %d %s%g\n", records[i].name, records[i].state,
+                       records[i].searchText != nullptr ? records[i].searchText : "(none)", records[i].position,
+                       records[i].state != InCalc && records[i].reversed ? "/" : "", records[i].factor);
         StoreCalcCurrencies(records);
         ReleaseCurrencies(records);
         ReleaseSettings(&job);
@@ -167,6 +181,13 @@ TEST_F(Settings, ReadsTheJobSectionAndEveryCurrencyEntry)
          "result 0 file [f] offset 0 start [(none)] skip 0\nUSD 3 [U] 0 1\nEUR 1 [(none)] 0 0\nCHF 1 [(none)] 0 0\nlive 0\n"},
         {"[default]\nfile=f\nstart=,\nSkipHtmlComments=yes\n[defaultV]\nUSD=U,0,1\nEUR=U,1,3\n",
          "result 0 file [f] offset 0 start [(none)] skip 0\nUSD 3 [U] 0 1\nEUR 2 [U] 1 3\nCHF 1 [(none)] 0 0\nlive 0\n"},
+        // The decimal mark, whole words, and rates quoted the other way round with their amount.
+        {"[default]\nfile=f\nDecimalMark = ','\nWholeWords=1\n[defaultV]\nUSD=USD,0,1\nEUR=EUR,1,/\nCHF=CHF,2, / 100\n",
+         "result 0 file [f] offset 0 start [(none)] skip 0 mark [,] words 1\n"
+         "USD 3 [USD] 0 1\nEUR 2 [EUR] 1 /1\nCHF 2 [CHF] 2 /100\nlive 0\n"},
+        {"[default]\nfile=f\nDecimalMark=.\n[defaultV]\nUSD=USD,0,4\nEUR=EUR,1,/2.5x\n",
+         "result 0 file [f] offset 0 start [(none)] skip 0 mark [.] words 0\n"
+         "USD 3 [USD] 0 4\nEUR 2 [EUR] 1 /2.5\nCHF 1 [(none)] 0 0\nlive 0\n"},
     };
     for (const Case& c : cases) {
         Config(c.config);

@@ -109,13 +109,20 @@ TEST_F(HostFiles, ByteStreamReadsAcrossBlocksPushesBackAndSeeksPastTheEnd)
 
     ByteStream stream;
     ASSERT_TRUE(OpenByteStream(&stream, "c:rates.bin"));
-    SeekByteStream(&stream, StreamBufferSize - 1);
-    int16_t last = ReadStreamByte(&stream);
-    EXPECT_EQ(last, static_cast<unsigned char>(bytes[StreamBufferSize - 1]));
+    SeekByteStream(&stream, 5);
+    int16_t last = EndOfStream;
+    for (int i = 5; i < StreamBufferSize + 5; i++)
+        last = ReadStreamByte(&stream);   // the whole first block
+    EXPECT_EQ(last, static_cast<unsigned char>(bytes[StreamBufferSize + 4]));
     int16_t first = ReadStreamByte(&stream);   // from the next block
+    int16_t second = ReadStreamByte(&stream);
+    PushBackStreamByte(&stream, second);
     PushBackStreamByte(&stream, first);
+    PushBackStreamByte(&stream, last);   // back across the blocks' border
+    EXPECT_EQ(ReadStreamByte(&stream), last);
     EXPECT_EQ(ReadStreamByte(&stream), first);
-    EXPECT_EQ(ReadStreamByte(&stream), static_cast<unsigned char>(bytes[StreamBufferSize + 1]));
+    EXPECT_EQ(ReadStreamByte(&stream), second);
+    EXPECT_EQ(ReadStreamByte(&stream), static_cast<unsigned char>(bytes[StreamBufferSize + 7]));
     SeekByteStream(&stream, static_cast<int32_t>(bytes.size()) + 10);
     EXPECT_EQ(ReadStreamByte(&stream), EndOfStream);
     EXPECT_TRUE(CloseByteStream(&stream));

@@ -54,6 +54,31 @@ TEST(ComputeRates, SetsConvertedRatesRelativeToTheFirstBase)
     EXPECT_EQ(records[4].rate1, 1.5);
 }
 
+TEST(ComputeRates, AReversedRateIsTheBasesPriceOfItsAmount)
+{
+    CurrencyRecord records[CalcSlotCount];
+    for (CurrencyRecord& r : records)
+        r = Record(Empty, 0, 0);
+    records[0] = Record(Base, 2, 4, 1);
+    records[1] = Record(Converted, 0, 0, 100, 25);   // 25 base units buy 100 of it: 4 per base unit
+    records[1].reversed = true;
+    records[2] = Record(Converted, 0, 0, 1, 25);     // the same number read the usual way
+    records[3] = Record(Converted, 0, 0, 1, 0.5);    // and reversed with an amount of 1
+    records[3].reversed = true;
+    ComputeRates(records);
+    EXPECT_EQ(records[1].rate2, 16);   // 4 per base unit, times the base's rate2
+    EXPECT_EQ(records[1].rate1, 8);
+    EXPECT_EQ(records[2].rate2, 100);
+    EXPECT_EQ(records[3].rate2, 8);
+    EXPECT_EQ(records[3].rate1, 4);
+
+    records[0].factor = 2;   // the base's factor still scales the number read
+    records[1] = Record(Converted, 0, 0, 100, 25);
+    records[1].reversed = true;
+    ComputeRates(records);
+    EXPECT_EQ(records[1].rate2, 32);
+}
+
 TEST(ComputeRates, RefusesBaseRatesOrResultsThatCalcCannotHold)
 {
     struct Case {

@@ -23,8 +23,33 @@ struct ModelJob {
     std::string startText;   // empty: none
     int startOffset = 0;
     bool skipComments = false;
+    char decimalMark = 0;     // 0: the plain number reading
+    bool wholeWords = false;
     std::vector<ModelRecord> records;
 };
+
+bool IsWordByte(int c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The length of the digit-group mark at the start of text (HTML blanks alone when
+// htmlOnly), or 0.
+size_t MarkAt(const std::string& text, bool htmlOnly)
+{
+    std::string lower = text.substr(0, 6);
+    for (char& c : lower)
+        if (c == 'X' || c == 'A')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (lower == "&nbsp;" || lower == "&#160;" || lower == "&#xa0;")
+        return 6;
+    if (htmlOnly)
+        return 0;
+    for (const std::string mark : {"'", "\xA0", "\xFF", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89"})
+        if (text.compare(0, mark.size(), mark) == 0)
+            return mark.size();
+    return 0;
+}
 
 std::string Upper(std::string s)
 {
@@ -98,39 +123,108 @@ RunResult Model(const ModelJob& job)
         }
         pos--;
     }
+    // Whether the byte before the next one continues a word: the byte before the start
+    // text's last byte when it was read, else none.
+    bool afterWord = !job.startText.empty() && pos > static_cast<size_t>(job.startOffset) &&
+                     IsWordByte(static_cast<unsigned char>(job.file[pos - 1]));
+    bool inComment = false;
     int rangeStart = firstCurrency > 0 ? 1 : 0;
     size_t rangeEnd = ms.size();
+    auto ends = [&](const M& m) { return IsWordByte(static_cast<unsigned char>(m.text.back())); };
+    auto starts = [&](const M& m) { return IsWordByte(static_cast<unsigned char>(m.text[0])); };
     while (static_cast<int>(ms.size()) > firstCurrency) {
         int c = read();
-        if (c < 0)
-            break;
-        char u = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         int found = -1;
-        for (size_t i = rangeStart; i < rangeEnd; i++) {
-            if (ms[i].text[ms[i].cur] == u) {
-                if (++ms[i].cur == ms[i].text.size()) {
-                    found = static_cast<int>(i);
-                    break;
+        if (c < 0) {
+            // A complete text waiting for the next byte counts at the end of the file.
+            if (job.wholeWords && !inComment)
+                for (size_t i = rangeStart; i < rangeEnd && found < 0; i++)
+                    if (ms[i].cur == ms[i].text.size())
+                        found = static_cast<int>(i);
+            if (found < 0)
+                break;
+        } else {
+            char u = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            bool word = IsWordByte(c);
+            if (job.wholeWords) {
+                for (size_t i = rangeStart; i < rangeEnd && found < 0; i++) {
+                    if (ms[i].cur != ms[i].text.size())
+                        continue;
+                    if (!word) {
+                        found = static_cast<int>(i);
+                        pos--;   // the byte goes back to the reading of the number
+                    } else {
+                        ms[i].cur = 0;
+                    }
                 }
-            } else {
-                ms[i].cur = 0;
             }
+            for (size_t i = rangeStart; i < rangeEnd && found < 0; i++) {
+                if (job.wholeWords && ms[i].cur == 0 && starts(ms[i]) && afterWord)
+                    continue;
+                if (ms[i].text[ms[i].cur] == u) {
+                    if (++ms[i].cur == ms[i].text.size() && !(job.wholeWords && ends(ms[i]))) {
+                        found = static_cast<int>(i);
+                        break;
+                    }
+                } else {
+                    ms[i].cur = 0;
+                }
+            }
+            afterWord = word && !inComment;
         }
         if (found < 0)
             continue;
         if (ms[found].kind == 0) {
             ms[found].cur = 0;
+            inComment = true;
             rangeStart = 0;
             rangeEnd = 1;
         } else if (ms[found].kind == 1) {
             ms[found].cur = 0;
+            inComment = false;
             rangeStart = 1;
             rangeEnd = ms.size();
         } else {
             int first = ms[found].slots[0];
             const std::string& name = ms[found].text;
             std::string number;
+            double v = 0;
             for (int n = 0; n < job.records[first].position; n++) {
+                if (job.decimalMark != 0) {
+                    for (;;) {
+                        if (pos >= job.file.size())
+                            return fail(5, "Unexpected end of input file while reading value for " + name + "\n");
+                        unsigned char d = static_cast<unsigned char>(job.file[pos]);
+                        if (d >= '0' && d <= '9')
+                            break;
+                        size_t blank = d == '&' ? MarkAt(job.file.substr(pos), true) : 0;
+                        pos += blank > 0 ? blank : 1;
+                    }
+                    char other = job.decimalMark == ',' ? '.' : ',';
+                    auto digitAt = [&](size_t at) { return at < job.file.size() && job.file[at] >= '0' && job.file[at] <= '9'; };
+                    number = std::string(1, job.file[pos++]);
+                    bool past = false;
+                    for (;;) {
+                        if (number.size() == 255)
+                            return fail(5, "Numeric value too long while reading value for " + name + "\n");
+                        if (digitAt(pos)) {
+                            number += job.file[pos++];
+                        } else if (pos < job.file.size() && job.file[pos] == job.decimalMark && !past && digitAt(pos + 1)) {
+                            number += '.';
+                            past = true;
+                            pos++;
+                        } else if (pos < job.file.size() && job.file[pos] == other && !past && digitAt(pos + 1)) {
+                            pos++;
+                        } else if (size_t mark = pos < job.file.size() ? MarkAt(job.file.substr(pos), false) : 0;
+                                   mark > 0 && digitAt(pos + mark)) {
+                            pos += mark;
+                        } else {
+                            break;
+                        }
+                    }
+                    afterWord = true;
+                    continue;
+                }
                 int d = read();
                 while (d >= 0 && !(d >= '0' && d <= '9'))
                     d = read();
@@ -148,8 +242,9 @@ RunResult Model(const ModelJob& job)
                     if (!((d >= '0' && d <= '9') || d == '.' || d == ','))
                         break;
                 }
+                afterWord = IsWordByte(d);
             }
-            double v = strtod(number.substr(0, number.find('.', number.find('.') + 1)).c_str(), nullptr);
+            v = strtod(number.substr(0, number.find('.', number.find('.') + 1)).c_str(), nullptr);
             if (!(v > 0)) {
                 char text[64];
                 snprintf(text, sizeof text, "%f", v);
@@ -201,6 +296,8 @@ RunResult Actual(const Scratch& scratch, const ModelJob& job)
         settings.startText = job.startText.empty() ? nullptr : strdup(job.startText.c_str());
         settings.startOffset = job.startOffset;
         settings.skipComments = job.skipComments ? 1 : 0;
+        settings.decimalMark = job.decimalMark;
+        settings.wholeWords = job.wholeWords ? 1 : 0;
         int16_t result = ScanRateFile(&settings, records);
         printf("result %d\n", result);
         for (size_t i = 0; i < job.records.size(); i++)
@@ -218,8 +315,15 @@ std::string RandomText(std::mt19937& random, const std::string& alphabet, size_t
     return text;
 }
 
+// How the random jobs read numbers and match texts.
+struct ModelMode {
+    char decimalMark = 0;
+    bool wholeWords = false;
+};
+
 void CompareOnRandomJobs(uint32_t seed, int rounds, const std::string& textAlphabet, size_t minText, size_t maxText,
-                         const std::string& fileAlphabet, size_t fileSize, int minRecords = 1)
+                         const std::string& fileAlphabet, size_t fileSize, int minRecords = 1,
+                         const ModelMode& mode = ModelMode())
 {
     std::mt19937 random(seed);
     Scratch scratch;
@@ -227,6 +331,8 @@ void CompareOnRandomJobs(uint32_t seed, int rounds, const std::string& textAlpha
         ModelJob job;
         job.file = RandomText(random, fileAlphabet, fileSize / 2, fileSize);
         job.skipComments = random() % 2 == 0;
+        job.decimalMark = mode.decimalMark;
+        job.wholeWords = mode.wholeWords;
         if (random() % 4 == 0)
             job.startText = RandomText(random, "AB<-", 1, 2);
         if (random() % 4 == 0)
@@ -279,6 +385,21 @@ TEST(ScannerModel, AgreesWhenTheTextsHoldManyDistinctBytes)
         many += static_cast<char>(c);
     // 21 texts of 5 or 6 bytes out of 150, and zero bytes (the scanner's sentinel) in the file.
     CompareOnRandomJobs(3, 40, many, 5, 6, many + " 12.5" + std::string(1, '\0'), 5000, CalcSlotCount);
+}
+
+TEST(ScannerModel, AgreesOnNumbersWithDecimalMarksAndDigitGroups)
+{
+    const std::string marks = "12 .,;'&\xA0\xFF\xC2\xE2\x80\xAF<!->A";
+    std::string file = marks + "&nbsp;&#160;&#xA0;&#163;" + "\xC2\xA0\xE2\x80\x89";
+    CompareOnRandomJobs(4, 80, "AB<", 1, 3, file, 3000, 1, {',', false});
+    CompareOnRandomJobs(5, 80, "AB;", 1, 3, file, 3000, 1, {'.', false});
+}
+
+TEST(ScannerModel, AgreesOnWholeWords)
+{
+    CompareOnRandomJobs(6, 100, "AB1<-", 1, 4, "AaBb1 <!->-,.", 3000, 1, {0, true});
+    CompareOnRandomJobs(7, 60, "AB", 1, 12, "AABBAB 7.", 6000, 1, {0, true});
+    CompareOnRandomJobs(8, 80, "AB&;", 1, 3, "AB1 ,.&nbsp;#160;\xA0", 3000, 1, {',', true});
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/platform.h"
 #include "platform/host_sim.h"
 #include "rates/scanner.h"
 #include "support/runner.h"
@@ -25,7 +26,13 @@ struct ScanCase {
     int status = 0;
 };
 
-RunResult Scan(const Scratch& scratch, const ScanCase& c)
+// How numbers are read and texts matched.
+struct Mode {
+    char decimalMark = 0;
+    bool wholeWords = false;
+};
+
+RunResult Scan(const Scratch& scratch, const ScanCase& c, const Mode& mode)
 {
     scratch.Write(scratch.CPath("rates.txt"), c.file);
     return scratch.RunChild([&] {
@@ -44,6 +51,8 @@ RunResult Scan(const Scratch& scratch, const ScanCase& c)
         job.startText = c.startText != nullptr ? strdup(c.startText) : nullptr;
         job.startOffset = c.startOffset;
         job.skipComments = c.skipComments;
+        job.decimalMark = mode.decimalMark;
+        job.wholeWords = mode.wholeWords ? 1 : 0;
         int16_t result = ScanRateFile(&job, records);
         printf("result %d\n", result);
         for (size_t i = 0; i < c.slots.size(); i++)
@@ -52,11 +61,11 @@ RunResult Scan(const Scratch& scratch, const ScanCase& c)
     });
 }
 
-void Check(const std::vector<ScanCase>& cases)
+void Check(const std::vector<ScanCase>& cases, const Mode& mode = Mode())
 {
     for (const ScanCase& c : cases) {
         Scratch scratch;
-        RunResult r = Scan(scratch, c);
+        RunResult r = Scan(scratch, c, mode);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
@@ -153,6 +162,117 @@ TEST(ScanRateFile, SkipsHtmlCommentsWhenAsked)
         {"comments do not nest", "<!-- <!-- A 1 --> A 2 --> A 3\n", {{"A", 1}}, nullptr, 0, 1, "result 0\nN0 5 2\n"},
         {"an open comment at the end", "<!-- A 1", {{"A", 1}}, nullptr, 0, 1, "result 1\nN0 2 0\n", std::string(NotFoundIn) + "A\n"},
     });
+}
+
+// One text A and its first number, read with a decimal mark: what the number comes to.
+ScanCase Number(const std::string& what, const std::string& file, const std::string& value)
+{
+    return {what.c_str(), file, {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 " + value + "\n"};
+}
+
+TEST(ScanRateFile, WithADecimalCommaReadsGroupedDigitsAndOneDecimalMark)
+{
+    std::string digits254(254, '7');
+    std::vector<ScanCase> cases = {
+        {"German digit groups", "A 1.234,56 ", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 1234.5599999999999\n"},
+        {"varying decimals", "A 0,8221 B 12,5 C 3 ", {{"A", 1}, {"B", 1}, {"C", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 0.82210000000000005\nN1 5 12.5\nN2 5 3\n"},
+        {"a group mark not between digits ends the number", "A 1,18. B 2", {{"A", 1}, {"B", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 1.1799999999999999\nN1 5 2\n"},
+        {"a second decimal mark ends the number and goes back", "A 1,234,56 ", {{"A", 1}, {"A", 2}}, nullptr, 0, 0,
+         "result 0\nN0 5 1.234\nN1 5 1.234\n"},
+        {"the position counts the numbers as read", "A 1,234,56 ", {{"A", 2}}, nullptr, 0, 0, "result 0\nN0 5 56\n"},
+        {"a point after the decimal mark ends the number", "A 1,5.3 ", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 1.5\n"},
+        {"a decimal mark before no digit ends the number", "A 12, B 3", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 12\n"},
+        {"the end of the file ends a number", "A 12", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 12\n"},
+        {"and a mark at the very end", "A 1.", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 1\n"},
+        {"no number after the text is still an error", "A is gone", {{"A", 1}}, nullptr, 0, 0, "",
+         "Unexpected end of input file while reading value for A\nPress any key to exit...", 5},
+        {"the byte that ends a number is given back to the scan", "A 1,5B 2", {{"A", 1}, {"B", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 1.5\nN1 5 2\n"},
+        {"and a comment opening right after a number is seen", "A 1<!-- B 3 --> B 4\n", {{"A", 1}, {"B", 1}}, nullptr, 0,
+         1, "result 0\nN0 5 1\nN1 5 4\n"},
+        {"254 digits with group marks are accepted", "A " + digits254.substr(0, 100) + "." + digits254.substr(100) + " ",
+         {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 7.7777777777777779e+253\n"},
+        {"255 digits are too long", "A 7" + digits254, {{"A", 1}}, nullptr, 0, 0, "",
+         "Numeric value too long while reading value for A\nPress any key to exit...", 5},
+        {"the decimal mark counts toward the limit", "A " + digits254.substr(0, 200) + ",7" + digits254.substr(0, 53),
+         {{"A", 1}}, nullptr, 0, 0, "", "Numeric value too long while reading value for A\nPress any key to exit...", 5},
+    };
+    // Every form of group mark between digits, and outside them.
+    const std::pair<const char*, const char*> marks[] = {
+        {"a point", "."}, {"an apostrophe", "'"}, {"a Latin-1 no-break space", "\xA0"}, {"a DOS no-break space", "\xFF"},
+        {"a UTF-8 no-break space", "\xC2\xA0"}, {"a narrow no-break space", "\xE2\x80\xAF"},
+        {"a thin space", "\xE2\x80\x89"}, {"&nbsp;", "&nbsp;"}, {"&#160;", "&#160;"}, {"&#xA0;", "&#xA0;"},
+        {"&#Xa0;", "&#Xa0;"},
+    };
+    for (const auto& [name, mark] : marks) {
+        cases.push_back(Number(std::string(name) + " between digits", std::string("A 3") + mark + "424,88889 ", "3424.8888900000002"));
+        cases.push_back({"", std::string("A 3") + mark + "x B 1", {{"A", 1}, {"B", 1}}, nullptr, 0, 0,
+                         "result 0\nN0 5 3\nN1 5 1\n"});
+    }
+    Check(cases, {','});
+}
+
+TEST(ScanRateFile, WithADecimalPointTheCommaGroupsAndHtmlBlanksAreNoNumbers)
+{
+    Check({
+        Number("a comma groups digits", "A 1,234.5 ", "1234.5"),
+        Number("a comma after the decimal point ends the number", "A [1.5,2.5]", "1.5"),
+        Number("a space groups digits after the point too", "A 0.123\xC2\xA0" "45;", "0.12345"),
+        Number("the digits of &#160; are no number", "A&#160;1.0384", "1.0384"),
+        Number("nor those of &nbsp; or &#xA0;", "A &nbsp;&#xA0;&#xa0;7.5", "7.5"),
+        Number("other character references are read as ever", "A &#163;5", "163"),
+        Number("an unfinished one too", "A &#16x 2", "16"),
+        {"texts right after a number are found", "{\"EUR\":0.9612,\"JPY\":156.32}", {{"\"EUR\":", 1}, {"\"JPY\":", 1}},
+         nullptr, 0, 0, "result 0\nN0 5 0.96120000000000005\nN1 5 156.31999999999999\n"},
+        {"a blank after a number goes back to the scan", "A 1.5&nbsp;B 2", {{"A", 1}, {"&NBSP;B", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 1.5\nN1 5 2\n"},
+    }, {'.'});
+}
+
+TEST(ScanRateFile, ReadsNumbersAcrossTheStreamsBlockBorders)
+{
+    // The number and its marks straddle the border of the stream's blocks at every byte.
+    for (const std::string number : {"3&nbsp;424.25", "3\xE2\x80\xAF" "424.25", "3,424.25"}) {
+        std::vector<ScanCase> cases;
+        for (int shift = -10; shift <= 2; shift++) {
+            std::string file = std::string(static_cast<size_t>(StreamBufferSize + shift), ' ') + number + "&nbsp;B 9";
+            cases.push_back({"", "A" + file, {{"A", 1}, {"&NBSP;B", 1}}, nullptr, 0, 0, "result 0\nN0 5 3424.25\nN1 5 9\n"});
+        }
+        Check(cases, {'.'});
+    }
+}
+
+TEST(ScanRateFile, WithWholeWordsATextMatchesOnlyWhereItContinuesNoWord)
+{
+    Check({
+        {"inside a word the text is passed over", "Mid-market rates, 21 December MARK 1.5\n", {{"MARK", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 1.5\n"},
+        {"so is a tag that holds it", "<title>Rates</title> ITL 1861\n", {{"ITL", 1}}, nullptr, 0, 0, "result 0\nN0 5 1861\n"},
+        {"a digit continues a word", "USD1.25 USD 2\n", {{"USD", 1}}, nullptr, 0, 0, "result 0\nN0 5 2\n"},
+        {"at the start and the end of the file", "EUR", {{"EUR", 1}}, nullptr, 0, 0, "",
+         "Unexpected end of input file while reading value for EUR\nPress any key to exit...", 5},
+        {"a text that begins and ends with other bytes matches anywhere", "x<td>EUR</td>y 3\n", {{"<TD>EUR</TD>", 1}},
+         nullptr, 0, 0, "result 0\nN0 5 3\n"},
+        {"the lower index wins among waiting texts", "$-USD 2 -USD 3\n", {{"-USD", 1}, {"$-USD", 1}}, nullptr, 0, 0,
+         "result 1\nN0 5 2\nN1 2 0\n", std::string(NotFoundIn) + "$-USD\n"},
+        {"and the other is reset with the rest", "$-USD 2 -USD 3\n", {{"$-USD", 1}, {"-USD", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 2\nN1 5 3\n"},
+        {"a waiting text leaves the others to step on", "ABC-X 5 AB 1\n", {{"AB", 1}, {"ABC-X", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 1\nN1 5 5\n"},
+        {"the byte before the start text's last byte counts", "xxABCD 7 CD 8\n", {{"CD", 1}}, "ABC", 0, 0,
+         "result 0\nN0 5 8\n"},
+        {"comments are skipped as ever", "<!-- EUR 9 -->EUR 1\n", {{"EUR", 1}}, nullptr, 0, 1, "result 0\nN0 5 1\n"},
+        {"after a number read the plain way its end is consumed, and counts", "A 1,5xB 2 B 3\n", {{"A", 1}, {"B", 1}},
+         nullptr, 0, 0, "result 0\nN0 5 15\nN1 5 3\n"},
+    }, {0, true});
+    Check({
+        {"the confirming byte goes back to the number reading", "USD&#160;1,0384", {{"USD", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 1.0384\n"},
+        {"a text after a number read with a decimal mark follows a digit", "A 1,5B 2 B 3", {{"A", 1}, {"B", 1}}, nullptr,
+         0, 0, "result 0\nN0 5 1.5\nN1 5 3\n"},
+    }, {',', true});
 }
 
 TEST(ScanRateFile, OpensTheFileOnlyWhenThereIsSomethingToFind)
