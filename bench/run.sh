@@ -20,17 +20,22 @@ KAMBIO_DRIVE_C="$work/c" KAMBIO_BENCH_PROGRAM="$work/prog" \
     "$top/build-bench/bench/scan_bench" --benchmark_format=json >"$work/bench.json"
 python3 - "$work/bench.json" <<'PY'
 import json, sys
-runs = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
-scan, plain = runs["ScanRates"]["bytes_per_second"], runs["PlainRead"]["bytes_per_second"]
-print("scan:       %8.1f MB/s" % (scan / 1e6))
-print("plain read: %8.1f MB/s" % (plain / 1e6))
-print("plain read / scan time ratio: %.2f (scan takes %.2fx the time of a plain read)" % (plain / scan, plain / scan))
+runs = {b["name"].split("/min_time")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+plain = runs["PlainRead"]["bytes_per_second"]
+for name, what in (("ScanRates/0", "scan"), ("ScanRates/1", "scan, DecimalMark=."), ("ScanRates/2", "scan, WholeWords=1")):
+    scan = runs[name]["bytes_per_second"]
+    print("%-22s %8.1f MB/s, %.2fx the time of a plain read" % (what + ":", scan / 1e6, plain / scan))
+print("%-22s %8.1f MB/s" % ("plain read:", plain / 1e6))
 PY
 
 cp "$work/c/_DAT/CALC.ENV" "$work/CALC.ORIG"
 if command -v valgrind >/dev/null 2>&1; then
-    KAMBIO_DRIVE_C="$work/c" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
-        "$work/prog/kambio" </dev/null >/dev/null 2>"$work/valgrind.log"
-    total=$(grep -E '^(summary|totals):' "$work/callgrind.out" | head -1 | awk '{print $2}')
-    echo "whole run under callgrind: $total instructions, $(python3 -c "print('%.2f' % ($total / $bytes))") per byte"
+    for extra in "" "DecimalMark=." "WholeWords=1"; do
+        cp "$work/CALC.ORIG" "$work/c/_DAT/CALC.ENV"
+        sed "s/^start=0\r\$/start=0\r\n$extra\r/" "$work/kambio.cfg" >"$work/prog/kambio.cfg"
+        KAMBIO_DRIVE_C="$work/c" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+            "$work/prog/kambio" </dev/null >/dev/null 2>"$work/valgrind.log"
+        total=$(grep -E '^(summary|totals):' "$work/callgrind.out" | head -1 | awk '{print $2}')
+        echo "whole run under callgrind${extra:+, $extra}: $total instructions, $(python3 -c "print('%.2f' % ($total / $bytes))") per byte"
+    done
 fi

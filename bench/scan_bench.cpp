@@ -41,12 +41,16 @@ Prepared* Prepare()
     return prepared;
 }
 
+// The scan as configured (range 0), with DecimalMark=. (1), and with WholeWords=1 (2).
 void ScanRates(benchmark::State& state)
 {
     Prepared* p = Prepare();
+    JobSettings job = p->job;
+    job.decimalMark = state.range(0) == 1 ? '.' : 0;
+    job.wholeWords = state.range(0) == 2 ? 1 : 0;
     for (auto _ : state) {
         memcpy(p->records, p->fresh, sizeof p->records);
-        benchmark::DoNotOptimize(ScanRateFile(&p->job, p->records));
+        benchmark::DoNotOptimize(ScanRateFile(&job, p->records));
     }
     for (int i = 1; i < CalcSlotCount; i++)
         if (p->records[i].state != Converted)
@@ -71,6 +75,6 @@ void PlainRead(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(ScanRates)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ScanRates)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -5,14 +5,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
-// A folder standing for drive C:, made once per process.
+// A folder standing for drive C:, made once per process and removed at its exit.
 inline const std::string& ScratchDrive()
 {
     static std::string drive = [] {
         char pattern[] = "/tmp/kambio-fuzz-XXXXXX";
         std::string made = mkdtemp(pattern);
+        static std::string removed;
+        removed = made;
+        atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removed, ignored);
+        });
         std::string command = "mkdir -p " + made + "/_dat";
         if (system(command.c_str()) != 0)
             abort();

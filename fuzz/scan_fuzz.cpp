@@ -1,5 +1,6 @@
 // Scans any rate file bytes with a small configuration taken from the input's head:
-// flags, a start offset, up to eight search texts with their positions, a start text.
+// flags (comments, start text, the number of texts, whole words, the decimal mark), a
+// start offset, up to eight search texts with their positions, a start text.
 #include "calcenv/currency.h"
 #include "fuzz/fuzz_support.h"
 #include "rates/scanner.h"
@@ -51,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     JobSettings job;
     InitJobSettings(&job);
     job.skipComments = flags & 1;
+    job.wholeWords = (flags >> 5) & 1;
+    const char marks[] = {0, ',', '.', 0};
+    job.decimalMark = marks[(flags >> 6) & 3];
     job.startOffset = offset;
     if ((flags & 2) != 0) {
         if (!TakeText(p, end, startText))

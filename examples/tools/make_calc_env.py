@@ -2,10 +2,11 @@
 """Writes a Calc environment file (CALC.ENV) holding a currency table, with every rate's
 decimal digits stored exactly, as Calc keeps them.
 
-Usage: make_calc_env.py OUTPUT [BASE]
+Usage: make_calc_env.py OUTPUT [BASE] [TABLE]
 
-The currency table is the one below: Calc's factory table with a Euro added in a free
-slot. The bytes outside the table stand for Calc's other settings.
+TABLE is "factory" (the default: Calc's factory table with a Euro added in a free slot)
+or "europe" (a table a user in Europe keeps, with the koruna, the ruble, the forint and
+the Colombian peso). The bytes outside the table stand for Calc's other settings.
 """
 import sys
 
@@ -16,6 +17,14 @@ CURRENCIES = [
     ("Belgian Franc", "32.4"), ("Krona", "7.08"), ("Australian $", "1.48"),
     ("Peso", "3.1"), ("Rupee", "28.7"), ("Euro", "0.92"), None, None, None, None,
 ]
+
+EUROPE = [
+    ("Dollar", "1"), ("Euro", "0.96"), ("Koruna", "24"), ("Forint", "395"), ("Zloty", "4.1"),
+    ("Pound", "0.79"), ("Swiss Franc", "0.89"), ("Yen", "155"), ("Ruble", "102"), ("Yuan", "7.3"),
+    ("Rupee", "85"), ("Rupiah", "16000"), ("Won", "1450"), ("Col. Peso", "4400"), ("Krona", "11"),
+    None, None, None, None, None, None,
+]
+TABLES = {"factory": CURRENCIES, "europe": EUROPE}
 
 
 def calc_real(decimal):
@@ -38,6 +47,7 @@ def calc_real(decimal):
 def main():
     output = sys.argv[1]
     base = int(sys.argv[2], 0) if len(sys.argv) > 2 else 0x40
+    currencies = TABLES[sys.argv[3] if len(sys.argv) > 3 else "factory"]
     size = base + 1825 + 96
     data = bytearray(size)
     data[0:6] = b"HPCNF1"
@@ -49,7 +59,7 @@ def main():
     for slot in range(21):
         name_at = base + 1510 + 15 * slot
         data[name_at:name_at + 15] = bytes(15)
-        entry = CURRENCIES[slot]
+        entry = currencies[slot]
         if entry is None:
             continue
         name, rate = entry

@@ -116,9 +116,10 @@ same_file "first run: CALC.BAK is the exact copy" "$top/examples/palmtop/c/_DAT/
 
 # 3. Full updates from the demo page and the samples: CALC.ENV byte for byte as the host writes it.
 update_case() {
-    local name=$1 config=$2 page=$3 pagename=$4 no87=$5
+    local name=$1 config=$2 page=$3 pagename=$4 no87=$5 env=${6:-$top/examples/palmtop/c/_DAT/CALC.ENV}
     drive=$work/$name
     make_drive "$drive"
+    cp "$env" "$drive/_DAT/CALC.ENV"
     cp "$config" "$drive/KAMBIO.CFG"
     cp "$page" "$drive/RATES/$pagename"
     local lines=("HPBIOS")
@@ -128,10 +129,11 @@ update_case() {
     check "$name: status" "0" "$(text "$drive/STATUS.TXT")"
     hostdrive=$work/$name-host
     make_drive "$hostdrive"
+    cp "$env" "$hostdrive/_DAT/CALC.ENV"
     cp "$page" "$hostdrive/RATES/$pagename"
     run_host "$hostdrive" "$config"
     same_file "$name: CALC.ENV is the host's" "$hostdrive/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
-    if cmp -s "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"; then
+    if cmp -s "$env" "$drive/_DAT/CALC.ENV"; then
         failed=$((failed + 1))
         echo "FAILED: $name: CALC.ENV was not updated"
     fi
@@ -140,6 +142,8 @@ update_case demo "$top/examples/palmtop/kambio.cfg" "$top/examples/palmtop/c/RAT
 update_case demo-no87 "$top/examples/palmtop/kambio.cfg" "$top/examples/palmtop/c/RATES/RATES.HTM" RATES.HTM yes
 update_case xml "$top/examples/samples/xml-feed/KAMBIO.CFG" "$top/examples/samples/xml-feed/EUROFXRF.XML" EUROFXRF.XML no
 update_case text "$top/examples/samples/text-list/KAMBIO.CFG" "$top/examples/samples/text-list/KURSE.TXT" KURSE.TXT yes
+update_case cnb "$top/examples/samples/cnb-daily/KAMBIO.CFG" "$top/examples/samples/cnb-daily/DENNI_KURZ.TXT" KURZY.TXT yes \
+    "$top/examples/samples/europe-calc/CALC.ENV"
 
 # 4. Answers read from redirected input add entries, as on the host.
 drive=$work/answers

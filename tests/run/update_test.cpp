@@ -17,10 +17,15 @@ const uint16_t DemoBase = 0x40;   // the table base of the demo drive's CALC.ENV
 enum DemoSlot { Dollar = 0, Yen, Mark, Franc, Lira, Pound, Canadian, Peseta, Escudo, Guilder, SwissFranc,
                 BelgianFranc, Krona, Australian, Peso, Rupee, Euro };
 
+// The slots of europe-calc/CALC.ENV, a table a user in Europe keeps.
+enum EuropeSlot { EDollar = 0, EEuro, EKoruna, EForint, EZloty, EPound, ESwissFranc, EYen, ERuble, EYuan, ERupee,
+                  ERupiah, EWon, EColPeso, EKrona };
+
 struct Expected {
     int slot;
-    double value;   // the number the rate file holds for it, as read
-    double approx;  // the rate a person expects, to a few digits
+    double value;      // the number the rate file holds for it, as read
+    double approx;     // the rate a person expects, to a few digits
+    double amount = 0; // quoted the other way round: the amount the number prices (0: not)
 };
 
 struct Sample {
@@ -31,6 +36,7 @@ struct Sample {
     int base;
     double baseRate1, baseRate2, baseFactor;
     std::vector<Expected> converted;
+    std::string env = Examples + "/palmtop/c/_DAT/CALC.ENV";   // Calc's file before the run
 };
 
 std::string Image(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -42,7 +48,7 @@ std::string ExpectedEnv(const std::string& original, const Sample& s)
     double perUnit = s.baseRate2 / s.baseFactor;
     double ratio = s.baseRate1 / s.baseRate2;
     for (const Expected& e : s.converted) {
-        double rate2 = e.value * perUnit;
+        double rate2 = e.amount != 0 ? e.amount * s.baseFactor / e.value * s.baseRate2 : e.value * perUnit;
         double rate1 = rate2 * ratio;
         EXPECT_NEAR(rate2, e.approx, e.approx * 1e-9) << s.what << " slot " << e.slot;
         EncodeCalcReal(rate2, &image[Rate2At(DemoBase, e.slot)]);
@@ -51,11 +57,27 @@ std::string ExpectedEnv(const std::string& original, const Sample& s)
     return Image(image);
 }
 
+void RunSamples(const std::vector<Sample>& samples)
+{
+    for (const Sample& s : samples) {
+        const std::string env = ReadFile(s.env);
+        Scratch scratch;
+        scratch.Write(scratch.CPath("_DAT/CALC.ENV"), env);
+        scratch.Write(scratch.CPath(s.pageAt), ReadFile(s.page));
+        scratch.Write(scratch.ConfigPath(), ReadFile(s.config));
+        RunResult r = scratch.Run();
+        EXPECT_EQ(r.status, 0) << s.what << "\n" << r.err;
+        EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), ExpectedEnv(env, s))) << s.what;
+        EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/calc.bak")), env)) << s.what;
+        EXPECT_EQ(r.err.find("not found"), std::string::npos) << s.what << "\n" << r.err;
+    }
+}
+
 TEST(Update, EachSampleUpdatesCalcToTheExpectedBytes)
 {
     const std::string env = ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV");
     ASSERT_EQ(env.size(), DemoBase + 1825u + 96u);
-    const Sample samples[] = {
+    RunSamples({
         {"the demo: an HTML page with comments, rates per dollar", Examples + "/palmtop/kambio.cfg",
          Examples + "/palmtop/c/RATES/RATES.HTM", "RATES/RATES.HTM", Dollar, 1, 1, 1,
          {{Yen, 156.32, 156.32}, {Mark, 1.87994, 1.87994}, {Franc, 6.30506, 6.30506}, {Lira, 1861.14, 1861.14},
@@ -77,18 +99,42 @@ TEST(Update, EachSampleUpdatesCalcToTheExpectedBytes)
          Euro, 0.92, 0.92, 10000,
          {{Dollar, 10384, 0.955328}, {Yen, 1623100, 149.3252}, {Pound, 8221, 0.756332}, {SwissFranc, 9295, 0.85514},
           {Krona, 114000, 10.488}, {Canadian, 14900, 1.3708}, {Australian, 16590, 1.52628}}},
-    };
-    for (const Sample& s : samples) {
-        Scratch scratch;
-        scratch.Write(scratch.CPath("_DAT/CALC.ENV"), env);
-        scratch.Write(scratch.CPath(s.pageAt), ReadFile(s.page));
-        scratch.Write(scratch.ConfigPath(), ReadFile(s.config));
-        RunResult r = scratch.Run();
-        EXPECT_EQ(r.status, 0) << s.what << "\n" << r.err;
-        EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), ExpectedEnv(env, s))) << s.what;
-        EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/calc.bak")), env)) << s.what;
-        EXPECT_EQ(r.err.find("not found"), std::string::npos) << s.what << "\n" << r.err;
-    }
+    });
+}
+
+TEST(Update, ListsAsTheWorldWritesThemUpdateCalcToTheExpectedBytes)
+{
+    const std::string samples = Examples + "/samples/";
+    const std::string europe = samples + "europe-calc/CALC.ENV";
+    RunSamples({
+        {"the Czech National Bank's list: crowns per 1, 100 or 1000 units, decimal commas",
+         samples + "cnb-daily/KAMBIO.CFG", samples + "cnb-daily/DENNI_KURZ.TXT", "rates/kurzy.txt", EKoruna, 24, 24, 1,
+         {{EDollar, 23.458, 1.02310512405150, 1}, {EEuro, 24.475, 0.980592441266599, 1},
+          {EForint, 6.040, 397.350993377483, 100}, {EZloty, 5.731, 4.18775082882568, 1},
+          {EPound, 29.431, 0.815466684788149, 1}, {ESwissFranc, 26.422, 0.908333964120808, 1},
+          {EYen, 15.305, 156.811499509964, 100}, {EYuan, 3.213, 7.46965452847806, 1},
+          {ERupee, 27.621, 86.8904094710546, 100}, {ERupiah, 1.446, 16597.5103734440, 1000},
+          {EWon, 1.614, 1486.98884758364, 100}, {EKrona, 2.133, 11.2517580872011, 1}},
+         europe},
+        {"the Bank of Russia's XML: windows-1251 on one line, roubles per Nominal, decimal commas",
+         samples + "cbr-daily/KAMBIO.CFG", samples + "cbr-daily/XML_DAILY.XML", "rates/cbrdaily.xml", ERuble, 102, 102, 1,
+         {{EDollar, 99.4486, 1.02565546422976, 1}, {EEuro, 103.6327, 0.984245320251233, 1},
+          {EKoruna, 41.2395, 24.7335685447205, 10}, {EForint, 25.8174, 395.082386297613, 100},
+          {EZloty, 24.2847, 4.20017541909103, 1}, {EPound, 125.3462, 0.813746248390458, 1},
+          {ESwissFranc, 111.5823, 0.914123476572897, 1}, {EYen, 63.6177, 160.332737587181, 100},
+          {EYuan, 13.6314, 7.48272371143096, 1}, {ERupee, 117.11, 87.0976005464947, 100},
+          {ERupiah, 61.5236, 16579.0038294248, 10000}, {EWon, 68.5813, 1487.28589280168, 1000},
+          {EKrona, 90.1843, 11.3101726131932, 10}},
+         europe},
+        {"a saved search page: a no-break space between digit groups, heavy markup, comments",
+         samples + "search-page/KAMBIO.CFG", samples + "search-page/SEARCH.HTM", "rates/search.htm", EEuro, 0.96, 0.96, 1,
+         {{EColPeso, 4512.89, 4332.3744}}, europe},
+        {"a US-style table with dollars per unit for some currencies and units per dollar for the rest",
+         samples + "us-table/KAMBIO.CFG", samples + "us-table/H10.TXT", "rates/h10.txt", Dollar, 1, 1, 1,
+         {{Euro, 1.0412, 0.960430272762197, 1}, {Pound, 1.2615, 0.792707094728498, 1},
+          {Australian, 0.6283, 1.59159637116027, 1}, {Yen, 156.32, 156.32}, {Canadian, 1.4352, 1.4352},
+          {SwissFranc, 0.8954, 0.8954}, {Krona, 10.9871, 10.9871}, {Rupee, 84.9215, 84.9215}, {Peso, 20.1734, 20.1734}}},
+    });
 }
 
 TEST(Update, CalcHoldsTheDigitsThePageHas)
