@@ -2,10 +2,10 @@
 // same byte stream. Run by bench/run.sh, which makes the drive and sets KAMBIO_DRIVE_C.
 #include "calcenv/currency.h"
 #include "config/settings.h"
+#include "core/records.h"
 #include "platform/host_sim.h"
 #include "platform/platform.h"
 #include "rates/scanner.h"
-#include "run/job.h"
 
 #include <benchmark/benchmark.h>
 

@@ -186,3 +186,15 @@ uint64_t DivideBig(BigNumber* a, const BigNumber* b, int16_t quotientBits)
     }
     return quotient;
 }
+
+uint16_t DivideBigSmall(BigNumber* n, uint16_t divisor)
+{
+    uint32_t rest = 0;
+    for (int16_t i = static_cast<int16_t>(n->length - 1); i >= 0; i--) {
+        uint32_t part = (rest << 16) | n->limb[i];
+        n->limb[i] = static_cast<uint16_t>(part / divisor);
+        rest = part % divisor;
+    }
+    Trim(n);
+    return static_cast<uint16_t>(rest);
+}

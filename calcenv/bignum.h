@@ -39,6 +39,8 @@ uint64_t LowBigBits(const BigNumber* n);
 // Divides a by b (b nonzero) when the quotient is below 2^quotientBits (at most 64):
 // gives the quotient and leaves the remainder in a.
 uint64_t DivideBig(BigNumber* a, const BigNumber* b, int16_t quotientBits);
+// n = n / divisor, truncated; gives the remainder.
+uint16_t DivideBigSmall(BigNumber* n, uint16_t divisor);
 // n = value.
 void SetBigNumber64(BigNumber* n, uint64_t value);
 

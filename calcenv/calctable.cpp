@@ -3,9 +3,9 @@
 #include "calcenv/currency.h"
 
 #include "calcenv/calcreal.h"
+#include "core/report.h"
+#include "core/status.h"
 #include "platform/platform.h"
-#include "run/report.h"
-#include "run/status.h"
 
 #include <string.h>
 
@@ -127,7 +127,8 @@ void ReadSlot(CurrencyRecord* record, int16_t slot)
 int16_t LoadCalcCurrencies(CurrencyRecord* records)
 {
     ReadImage();
-    WriteBackup();
+    if (!InTrial())
+        WriteBackup();
     LocateTables();
     int16_t count = 0;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {

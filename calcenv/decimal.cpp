@@ -281,6 +281,26 @@ uint64_t ScaleValue(uint64_t mantissa, int16_t power, int16_t decimalExponent)
     return DivideBig(&scaled, &denominator, 61);
 }
 
+// Scales value (positive, finite) to 17 digits before the point: gives them, leaves the
+// rest over the denominator in scaled and ulp alike, and the power of ten of the first
+// digit in decimalExponent.
+uint64_t ScaleToSeventeenDigits(uint64_t mantissa, int16_t power, int16_t* decimalExponent)
+{
+    int16_t bits = 0;
+    for (uint64_t m = mantissa; m != 0; m >>= 1)
+        bits++;
+    // floor(log10 value) is near log2 x log10(2), with log10(2) as 1292913986 / 2^32;
+    // the scaled integer part tells when it is one off.
+    int64_t log2Floor = static_cast<int64_t>(power + bits - 1);
+    *decimalExponent = static_cast<int16_t>(FloorDivide(log2Floor * 1292913986, 4294967296ll));
+    uint64_t whole = ScaleValue(mantissa, power, *decimalExponent);
+    while (whole >= SeventeenDigits || whole < SixteenDigits) {
+        *decimalExponent = static_cast<int16_t>(*decimalExponent + (whole >= SeventeenDigits ? 1 : -1));
+        whole = ScaleValue(mantissa, power, *decimalExponent);
+    }
+    return whole;
+}
+
 }  // namespace
 
 void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent)
@@ -288,18 +308,8 @@ void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent)
     uint64_t mantissa;
     int16_t power;
     SplitDouble(value, &mantissa, &power);
-    int16_t bits = 0;
-    for (uint64_t m = mantissa; m != 0; m >>= 1)
-        bits++;
-    // floor(log10 value) is near log2 x log10(2), with log10(2) as 1292913986 / 2^32;
-    // the scaled integer part tells when it is one off.
-    int64_t log2Floor = static_cast<int64_t>(power + bits - 1);
-    int16_t decimalExponent = static_cast<int16_t>(FloorDivide(log2Floor * 1292913986, 4294967296ll));
-    uint64_t whole = ScaleValue(mantissa, power, decimalExponent);
-    while (whole >= SeventeenDigits || whole < SixteenDigits) {
-        decimalExponent = static_cast<int16_t>(decimalExponent + (whole >= SeventeenDigits ? 1 : -1));
-        whole = ScaleValue(mantissa, power, decimalExponent);
-    }
+    int16_t decimalExponent;
+    uint64_t whole = ScaleToSeventeenDigits(mantissa, power, &decimalExponent);
     // The decimals that convert back to value lie between the midpoints to its two
     // neighbours: whole + scaled/denominator give or take half a unit in the last place
     // (a quarter below when the value is a power of two, whose lower neighbour is nearer).
@@ -368,4 +378,93 @@ void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent)
         }
         unit /= 10;
     }
+}
+
+void RoundDecimal(double value, int16_t digits, uint64_t* mantissa, int16_t* exponent)
+{
+    uint64_t bits;
+    int16_t power;
+    SplitDouble(value, &bits, &power);
+    int16_t decimalExponent;
+    uint64_t whole = ScaleToSeventeenDigits(bits, power, &decimalExponent);
+    // The scaled rest against half a unit of the 17th digit: 2 rest against the denominator.
+    part = scaled;
+    ShiftBigLeft(&part, 1);
+    int16_t restAgainstHalf = CompareBig(&part, &denominator);
+    bool restZero = scaled.length == 0;
+    uint64_t unit = 1;
+    for (int16_t i = digits; i < 17; i++)
+        unit *= 10;
+    uint64_t below = whole % unit;
+    uint64_t rounded = whole - below;
+    int16_t against;   // what is cut off against half a unit: -1 less, 0 as much, 1 more
+    if (unit == 1)
+        against = restAgainstHalf;
+    else if (below != unit / 2)
+        against = below < unit / 2 ? -1 : 1;
+    else
+        against = restZero ? 0 : 1;
+    if (against > 0 || (against == 0 && (rounded / unit) % 2 == 1))
+        rounded += unit;
+    if (rounded >= SeventeenDigits) {
+        rounded /= 10;
+        decimalExponent++;
+    }
+    *mantissa = rounded;
+    *exponent = decimalExponent;
+}
+
+int16_t FormatFixedDecimal(double value, int16_t decimals, char* text, int16_t room)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    int16_t length = 0;
+    if ((bits >> 63) != 0 && length < room - 1)
+        text[length++] = '-';
+    const char* special = nullptr;
+    if (((bits >> 52) & 0x7FF) == 0x7FF)
+        special = (bits & 0xFFFFFFFFFFFFFull) != 0 ? "nan" : "inf";
+    if (special != nullptr) {
+        for (; *special != '\0' && length < room - 1; special++)
+            text[length++] = *special;
+        text[length] = '\0';
+        return length;
+    }
+    uint64_t mantissa;
+    int16_t power;
+    SplitDouble(value, &mantissa, &power);
+    // value x 10^decimals, rounded half to even to an integer.
+    SetBigNumber64(&scaled, mantissa);
+    MultiplyBigByPowerOfTen(&scaled, decimals);
+    if (power >= 0) {
+        ShiftBigLeft(&scaled, power);
+    } else {
+        int32_t shift = -power;
+        bool half = TestBigBit(&scaled, shift - 1);
+        bool more = AnyBigBitBelow(&scaled, shift - 1);
+        ShiftBigRight(&scaled, shift);
+        if (half && (more || TestBigBit(&scaled, 0))) {
+            SetBigNumber(&part, 1);
+            AddBig(&scaled, &part);
+        }
+    }
+    // The digits, last first, at least one before the point.
+    char reversed[400];
+    int16_t count = 0;
+    while ((scaled.length > 0 || count <= decimals) && count < static_cast<int16_t>(sizeof reversed)) {
+        uint16_t four = DivideBigSmall(&scaled, 10000);
+        for (int16_t k = 0; k < 4 && count < static_cast<int16_t>(sizeof reversed); k++) {
+            reversed[count++] = static_cast<char>('0' + four % 10);
+            four = static_cast<uint16_t>(four / 10);
+        }
+    }
+    while (count > decimals + 1 && reversed[count - 1] == '0')
+        count--;
+    for (int16_t i = count - 1; i >= 0 && length < room - 1; i--) {
+        text[length++] = reversed[i];
+        if (i == decimals && decimals > 0 && length < room - 1)
+            text[length++] = '.';
+    }
+    text[length] = '\0';
+    return length;
 }

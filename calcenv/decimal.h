@@ -18,6 +18,15 @@ double ConvertDecimalText(const char* text, const char** end);
 // its first digit, so that the decimal is digits x 10^(exponent - 16).
 void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent);
 
+// Rounds a positive finite value to digits significant digits (1 to 17), the exact value
+// rounded half to even: mantissa and exponent as FormShortestDecimal gives them.
+void RoundDecimal(double value, int16_t digits, uint64_t* mantissa, int16_t* exponent);
+
+// Writes value with decimals digits after the point into text (room characters with the
+// terminator), the exact value rounded half to even as C's "%.*f" does; "inf", "nan",
+// with a sign when negative. Gives the length written.
+int16_t FormatFixedDecimal(double value, int16_t decimals, char* text, int16_t room);
+
 // True for the white space of configuration text and number reading: tab, line feed,
 // vertical tab, form feed, carriage return and space.
 bool IsTextSpace(char c);

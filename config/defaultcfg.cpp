@@ -3,9 +3,10 @@
 #include "config/defaultcfg.h"
 
 #include "config/store.h"
+#include "core/format.h"
+#include "core/report.h"
+#include "core/status.h"
 #include "platform/platform.h"
-#include "run/report.h"
-#include "run/status.h"
 
 namespace {
 

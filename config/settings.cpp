@@ -6,15 +6,17 @@
 #include "calcenv/decimal.h"
 #include "config/defaultcfg.h"
 #include "config/store.h"
+#include "core/format.h"
+#include "core/report.h"
+#include "core/status.h"
 #include "platform/platform.h"
-#include "run/report.h"
-#include "run/status.h"
 
 #include <string.h>
 
 namespace {
 
 const int16_t FieldCount = 3;   // fields of a currency entry; later ones are ignored
+const int16_t NamesRoom = 160;  // the names a trial lists as lacking in Calc, with their commas
 const char PlaceholderEntry[] = "Name,1,1.0";
 const double LargestFactor = 1.7976931348623157e308;
 
@@ -147,43 +149,80 @@ double ReadFactor(const char* field, bool* reversed)
     return ConvertDecimalText(p, nullptr);
 }
 
+// Fills the record from the fields of its entry; gives the message of the entry's first
+// fault, or none.
+const char* ReadEntryFields(CurrencyRecord* record, const Fields* fields)
+{
+    const char* const BadlyFormed = "Badly formed cfg entry: %s\n";
+    if (fields->count < 1)
+        return BadlyFormed;
+    record->searchText = CopyUpperCase(fields->field[0]);
+    if (record->searchText == nullptr || fields->count < 2)
+        return BadlyFormed;
+    record->position = static_cast<int16_t>(static_cast<uint16_t>(ReadDecimalInteger(fields->field[1]) & 0xFFFF));
+    if (record->position < 0)
+        return "Postion value must be > 0 for cfg entry %s\n";
+    if (fields->count < 3)
+        return "Missing multiplication factor in cfg entry %s\n";
+    record->factor = ReadFactor(fields->field[2], &record->reversed);
+    if (record->reversed && record->position == 0)
+        return "The base currency cannot have a /N factor in cfg entry %s\n";
+    if (!(record->factor > 0.0))
+        return " Multiplication Factor must be greater than 0.0 in cfg entry %s\n";
+    if (record->factor > LargestFactor)
+        return "Multiplication Factor too large in cfg entry %s\n";
+    return 0;
+}
+
 // Reads the entry of one InCalc slot; base is the slot of the first base found, or -1.
+// A faulty entry leaves the slot InCalc (a trial goes on with the others).
 void ReadCurrencyEntry(CurrencyRecord* records, int16_t slot, const char* value, int16_t* base)
 {
     CurrencyRecord* record = &records[slot];
     Fields fields;
     SplitFields(value, &fields);
-    char text[TextLineLimit + 1];
-    FormEntryText(value, &fields, text, sizeof text);
-    if (fields.count < 1)
-        ReportError(ExitConfigContent, "Badly formed cfg entry: %s\n", text);
-    record->searchText = CopyUpperCase(fields.field[0]);
-    if (record->searchText == nullptr)
-        ReportError(ExitConfigContent, "Badly formed cfg entry: %s\n", text);
-    if (fields.count < 2)
-        ReportError(ExitConfigContent, "Badly formed cfg entry: %s\n", text);
-    record->position = static_cast<int16_t>(static_cast<uint16_t>(ReadDecimalInteger(fields.field[1]) & 0xFFFF));
-    if (record->position < 0)
-        ReportError(ExitConfigContent, "Postion value must be > 0 for cfg entry %s\n", text);
-    if (fields.count < 3)
-        ReportError(ExitConfigContent, "Missing multiplication factor in cfg entry %s\n", text);
-    record->factor = ReadFactor(fields.field[2], &record->reversed);
-    if (record->reversed && record->position == 0)
-        ReportError(ExitConfigContent, "The base currency cannot have a /N factor in cfg entry %s\n", text);
-    if (!(record->factor > 0.0))
-        ReportError(ExitConfigContent, " Multiplication Factor must be greater than 0.0 in cfg entry %s\n", text);
-    if (record->factor > LargestFactor)
-        ReportError(ExitConfigContent, "Multiplication Factor too large in cfg entry %s\n", text);
-    if (record->position != 0) {
+    const char* fault = ReadEntryFields(record, &fields);
+    if (fault == nullptr && record->position == 0 && *base >= 0 && strcmp(records[*base].name, record->name) != 0)
+        fault = "More than one base currency defined: %s\n";
+    if (fault != nullptr) {
+        char text[TextLineLimit + 1];
+        FormEntryText(value, &fields, text, sizeof text);
+        ReportFault(slot, ExitConfigContent, fault, text);
+    } else if (record->position != 0) {
         record->state = Configured;
     } else {
         if (*base < 0)
             *base = slot;
-        else if (strcmp(records[*base].name, record->name) != 0)
-            ReportError(ExitConfigContent, "More than one base currency defined: %s\n", text);
         record->state = Base;
     }
     FreeMemory(fields.copy);
+}
+
+// A trial keeps the keys of the values section that name no Calc currency (leaving out
+// the comment lines that hold '='), to list them.
+char namesCalcLacks[NamesRoom];
+
+void KeepNamesCalcLacks(const CurrencyRecord* records, const char* valuesSection)
+{
+    namesCalcLacks[0] = '\0';
+    size_t length = 0;
+    for (const ConfigEntry* entry = FirstConfigEntry(); entry != nullptr; entry = entry->next) {
+        if (strcmp(entry->section, valuesSection) != 0 || entry->key[0] == '\0' || entry->key[0] == ';')
+            continue;
+        bool inCalc = false;
+        for (int16_t slot = 0; slot < CalcSlotCount && !inCalc; slot++)
+            inCalc = records[slot].state != Empty && strcmp(records[slot].name, entry->key) == 0;
+        size_t more = strlen(entry->key) + (length > 0 ? 2 : 0);
+        if (inCalc || length + more + 4 >= sizeof namesCalcLacks) {
+            if (!inCalc && length + 4 < sizeof namesCalcLacks && strstr(namesCalcLacks, "...") == nullptr)
+                strcat(namesCalcLacks, length > 0 ? ", ..." : "...");
+            continue;
+        }
+        if (length > 0)
+            strcat(namesCalcLacks, ", ");
+        strcat(namesCalcLacks, entry->key);
+        length = strlen(namesCalcLacks);
+    }
 }
 
 // Asks whether to add a placeholder entry for the slot; true when one was added.
@@ -204,8 +243,9 @@ bool OfferPlaceholder(const char* valuesSection, const char* name)
     return true;
 }
 
-// The configuration file's path: the program's drive, folder and name with ".cfg".
-void BuildConfigPath(char* path)
+}  // namespace
+
+void FormConfigPath(char* path)
 {
     char program[KAMBIO_MAX_PATH];
     char drive[KAMBIO_MAX_PATH];
@@ -219,19 +259,26 @@ void BuildConfigPath(char* path)
         strcpy(path, "KAMBIO.CFG");
 }
 
-}  // namespace
+const char* NamesCalcLacks()
+{
+    return namesCalcLacks;
+}
 
 int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
 {
     char path[KAMBIO_MAX_PATH];
-    BuildConfigPath(path);
+    FormConfigPath(path);
     TextFile* probe = OpenTextRead(path);
     if (probe == nullptr && FileExists(path))
         ReportError(ExitConfigContent, "Unable to open %s\n", path);   // never replaced by the default
     if (probe == nullptr) {
         PrintError("No configuration file found\n");
+        if (InTrial())
+            ReportError(ExitMachineOrCalcFile,
+                        "A real run would create %s with an entry for each currency\n"
+                        "in Calc, for you to edit, and end with status 1\n", path);
         WriteDefaultConfig(path, records);
-        ReportError(0, "Edit %s to set the default currency\nand the input currency data\n", path);
+        ReportWarning("Edit %s to set the default currency\nand the input currency data\n", path);
         return 1;
     }
     CloseText(probe);
@@ -257,15 +304,20 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
             ReadCurrencyEntry(records, slot, value, &base);
     }
     if (base < 0)
-        ReportError(ExitConfigContent, "No base currency found in section %s of cfg file\n", job->section);
+        ReportFault(-1, ExitConfigContent, "No base currency found in section %s of cfg file\n", job->section);
 
+    // A trial asks nothing: its report lists the currencies without an entry, and the
+    // entries that name no Calc currency.
     int16_t added = 0;
-    for (int16_t slot = 0; slot < CalcSlotCount; slot++)
-        if (records[slot].state == InCalc && OfferPlaceholder(valuesSection, records[slot].name))
-            added++;
+    if (InTrial())
+        KeepNamesCalcLacks(records, valuesSection);
+    else
+        for (int16_t slot = 0; slot < CalcSlotCount; slot++)
+            if (records[slot].state == InCalc && OfferPlaceholder(valuesSection, records[slot].name))
+                added++;
     FreeMemory(valuesSection);
-    if (added > 0)
-        SaveConfigFile(path);
+    if (added > 0 && SaveConfigFile(path) == 0)
+        PrintError("Error writing %s: the new entries were not saved\n", path);
     FreeConfig();
     return 0;
 }

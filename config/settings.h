@@ -4,13 +4,22 @@
 #define KAMBIO_SETTINGS_H
 
 #include "calcenv/currency.h"
-#include "run/job.h"
+#include "core/records.h"
 
 // Fills job from the job section and every InCalc slot that has an entry from the values
 // section (Configured, or Base at position 0), asks about each currency without an entry
-// and saves the lines the user agreed to add. Gives 0 when the run goes on, 1 when there
-// was no configuration file and a default one was written. Ends the run with status 3 on
-// a fault in the file, 2 when the default file cannot be written.
+// and saves the lines the user agreed to add (a failed save is reported, and the run goes
+// on). Gives 0 when the run goes on, 1 when there was no configuration file and a default
+// one was written. Ends the run with status 3 on a fault in the file, 2 when the default
+// file cannot be written. A trial writes no file and asks nothing; it keeps the faults of
+// the currency entries and of the base, and ends with status 1 without a file.
 int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job);
+
+// The configuration file's path: the program's drive, folder and name with ".cfg".
+void FormConfigPath(char* path);
+
+// After a trial's settings: the keys of the values section that name no Calc currency,
+// separated by commas (cut with "..." when too many), or an empty text.
+const char* NamesCalcLacks();
 
 #endif

@@ -4,9 +4,10 @@
 #include "config/store.h"
 
 #include "calcenv/decimal.h"
+#include "core/format.h"
+#include "core/report.h"
+#include "core/status.h"
 #include "platform/platform.h"
-#include "run/report.h"
-#include "run/status.h"
 
 #include <string.h>
 
@@ -105,7 +106,7 @@ void InsertFailed(void* entry, char* key, char* value, char* section)
     FreeMemory(value);
     FreeMemory(section);
     PrintError("out of mem in InsertConfigEntry\n");
-    EndProcess(static_cast<int16_t>(ExitInsertFailed));
+    EndRun(static_cast<int16_t>(ExitInsertFailed));
 }
 
 }  // namespace
@@ -139,7 +140,6 @@ int16_t PalMemFail(uint16_t size)
 {
     (void)size;
     FatalExit("PalMemFail: Out of memory !", ExitOutOfMemory);
-    return 0;
 }
 
 MemFailHandler InstallMemFailHandler(MemFailHandler handler)

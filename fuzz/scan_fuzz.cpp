@@ -2,9 +2,9 @@
 // flags (comments, start text, the number of texts, whole words, the decimal mark), a
 // start offset, up to eight search texts with their positions, a start text.
 #include "calcenv/currency.h"
+#include "core/records.h"
 #include "fuzz/fuzz_support.h"
 #include "rates/scanner.h"
-#include "run/job.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The platform operations that both implementations build the same way, on top of their
 // own file operations and the C library: the byte stream, joining paths, the standard
 // streams and DOS text mode.
-#include "platform/platform.h"
 #include "platform/internal.h"
+#include "platform/platform.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +13,7 @@ bool OpenByteStream(ByteStream* stream, const char* path)
     stream->file = OpenBinaryRead(path);
     stream->next = stream->buffer + StreamPushBackRoom;   // the room for push-backs comes first
     stream->end = stream->next;
+    stream->blockStart = 0;
     stream->failed = false;
     return stream->file != NoFile;
 }
@@ -22,10 +23,12 @@ void SeekByteStream(ByteStream* stream, int32_t offset)
     SeekBinary(stream->file, offset);
     stream->next = stream->buffer + StreamPushBackRoom;
     stream->end = stream->next;
+    stream->blockStart = offset;
 }
 
 int16_t FillByteStream(ByteStream* stream)
 {
+    stream->blockStart += static_cast<int32_t>(stream->end - (stream->buffer + StreamPushBackRoom));
     stream->next = stream->buffer + StreamPushBackRoom;
     stream->end = stream->next;
     if (stream->failed)
@@ -65,27 +68,16 @@ bool JoinPath(char* path, const char* drive, const char* directory, const char* 
     return true;
 }
 
-void PrintOutput(const char* format, ...)
+void WriteOutput(const char* text)
 {
-    va_list values;
-    va_start(values, format);
-    vfprintf(stdout, format, values);
-    va_end(values);
+    fputs(text, stdout);
 }
 
-void PrintErrorList(const char* format, va_list values)
+void WriteError(const char* text)
 {
     fflush(stdout);   // what went to standard output before stays before
-    vfprintf(stderr, format, values);
+    fputs(text, stderr);
     fflush(stderr);
-}
-
-void PrintError(const char* format, ...)
-{
-    va_list values;
-    va_start(values, format);
-    PrintErrorList(format, values);
-    va_end(values);
 }
 
 TextFile* WrapTextFile(FILE* file)

@@ -9,8 +9,8 @@
 // with DX:AX as the System Manager left them (DX the high half). Functions 490Dh (the far
 // address of the task table) and 4F14h (the number of entries, in AX) are called with no
 // particular value in DI.
-#include "platform/platform.h"
 #include "platform/internal.h"
+#include "platform/platform.h"
 
 #include <conio.h>
 #include <dos.h>
@@ -211,18 +211,6 @@ bool ReadTextLine(TextFile* file, char* line)
 
 bool WriteText(TextFile* file, const char* text)
 {
-    return WriteTextPiece(file, text, strlen(text));
-}
-
-bool WriteTextFormat(TextFile* file, const char* format, ...)
-{
-    char text[512];
-    va_list values;
-    va_start(values, format);
-    int length = _vbprintf(text, sizeof text, format, values);
-    va_end(values);
-    if (length < 0 || length >= static_cast<int>(sizeof text) - 1)
-        return false;
     return WriteTextPiece(file, text, strlen(text));
 }
 

@@ -1,9 +1,9 @@
 // The host (Linux) implementation of platform.h: DOS drives mapped to folders, DOS names
 // found case-insensitively, DOS text mode, standard input as the console, and a simulated
 // palmtop whose default state is what a PC answers. The test controls are in host_sim.h.
-#include "platform/platform.h"
 #include "platform/host_sim.h"
 #include "platform/internal.h"
+#include "platform/platform.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -596,22 +596,6 @@ bool WriteText(TextFile* file, const char* text)
     if (ShouldFail(FaultWrite))
         return false;
     return WriteTextPiece(file, text, strlen(text));
-}
-
-bool WriteTextFormat(TextFile* file, const char* format, ...)
-{
-    if (ShouldFail(FaultWrite))
-        return false;
-    va_list values;
-    va_start(values, format);
-    char* text = nullptr;
-    int length = vasprintf(&text, format, values);
-    va_end(values);
-    if (length < 0)
-        return false;
-    bool written = WriteTextPiece(file, text, static_cast<size_t>(length));
-    free(text);
-    return written;
 }
 
 bool CloseText(TextFile* file)

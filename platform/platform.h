@@ -3,8 +3,14 @@
 #ifndef KAMBIO_PLATFORM_H
 #define KAMBIO_PLATFORM_H
 
-#include <stdarg.h>
 #include <stdint.h>
+
+// Marks a function that never returns, as each compiler spells it.
+#if defined(__WATCOMC__)
+#define KAMBIO_NO_RETURN __declspec(noreturn)
+#else
+#define KAMBIO_NO_RETURN [[noreturn]]
+#endif
 
 // Longest DOS path the program builds or accepts, terminator included.
 #ifndef KAMBIO_MAX_PATH
@@ -70,6 +76,7 @@ struct ByteStream {
     int16_t file;
     uint8_t* next;
     uint8_t* end;
+    int32_t blockStart; // the file offset of the byte at buffer + StreamPushBackRoom
     bool failed;        // a read of the file reported an error
     uint8_t buffer[KAMBIO_STREAM_PUSH_BACK + KAMBIO_STREAM_BUFFER + 1];   // room for push-backs before, a sentinel after
 };
@@ -86,6 +93,11 @@ inline int16_t ReadStreamByte(ByteStream* stream)
     if (stream->next < stream->end)
         return *stream->next++;
     return FillByteStream(stream);
+}
+// The file offset of the byte at at, a place in the stream's buffer.
+inline int32_t StreamOffsetOf(const ByteStream* stream, const uint8_t* at)
+{
+    return stream->blockStart + static_cast<int32_t>(at - (stream->buffer + StreamPushBackRoom));
 }
 // Gives back the byte just read, so that the next read delivers it again; up to
 // StreamPushBackRoom bytes can be given back in a row, the last one read first.
@@ -106,8 +118,6 @@ TextFile* CreateTextWrite(const char* path);
 bool ReadTextLine(TextFile* file, char* line);
 // Writes the text, each line feed as CR LF; false on failure.
 bool WriteText(TextFile* file, const char* text);
-// Writes the formatted text (%s, %d, %f, %lf), each line feed as CR LF; false on failure.
-bool WriteTextFormat(TextFile* file, const char* format, ...);
 // Closes the file; false when closing or an earlier read reported an error (unwritten
 // data included).
 bool CloseText(TextFile* file);
@@ -123,11 +133,10 @@ bool JoinPath(char* path, const char* drive, const char* directory, const char* 
 
 // ---- Standard streams ---------------------------------------------------------
 
-// Writes formatted text (%s, %d, %f, %lf) to standard output.
-void PrintOutput(const char* format, ...);
-// Writes formatted text to the error stream, after everything written to standard output.
-void PrintErrorList(const char* format, va_list values);
-void PrintError(const char* format, ...);
+// Writes the text to standard output.
+void WriteOutput(const char* text);
+// Writes the text to the error stream, after everything written to standard output.
+void WriteError(const char* text);
 
 // ---- Console --------------------------------------------------------------
 
@@ -146,7 +155,7 @@ void ReadConsoleLine(char* line);
 // ---- The end of the process ----------------------------------------------------
 
 // Writes out buffered output, closes open files and ends the process with the low byte of status.
-void EndProcess(int16_t status);
+KAMBIO_NO_RETURN void EndProcess(int16_t status);
 
 // ---- Palmtop BIOS, System Manager, keyboard and display ------------------------
 

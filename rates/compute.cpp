@@ -3,8 +3,8 @@
 // currency keeps the base's ratio of rate1 to rate2.
 #include "rates/compute.h"
 
-#include "run/report.h"
-#include "run/status.h"
+#include "core/report.h"
+#include "core/status.h"
 
 namespace {
 
@@ -26,9 +26,11 @@ void ComputeRates(CurrencyRecord* records)
     if (base == CalcSlotCount)
         return;
     const CurrencyRecord* anchor = &records[base];
-    if (!IsEncodable(anchor->rate1) || !IsEncodable(anchor->rate2))
-        ReportError(ExitBaseRates, "Base currency %s has no usable rates in Calc.env (%lf, %lf)\n", anchor->name,
+    if (!IsEncodable(anchor->rate1) || !IsEncodable(anchor->rate2)) {
+        ReportFault(base, ExitBaseRates, "Base currency %s has no usable rates in Calc.env (%lf, %lf)\n", anchor->name,
                     anchor->rate1, anchor->rate2);
+        return;   // a trial goes on without new rates
+    }
     double rate2PerUnit = anchor->rate2 / anchor->factor;
     double rate1PerRate2 = anchor->rate1 / anchor->rate2;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
@@ -39,9 +41,11 @@ void ComputeRates(CurrencyRecord* records)
         double rate2 = record->reversed ? record->factor * anchor->factor / record->value * anchor->rate2
                                         : record->value * rate2PerUnit;
         double rate1 = rate2 * rate1PerRate2;
-        if (!IsEncodable(rate1) || !IsEncodable(rate2))
-            ReportError(ExitBaseRates, "Rate of %s relative to base currency %s is out of range\n", record->name,
+        if (!IsEncodable(rate1) || !IsEncodable(rate2)) {
+            ReportFault(slot, ExitBaseRates, "Rate of %s relative to base currency %s is out of range\n", record->name,
                         anchor->name);
+            continue;   // a trial goes on with the others
+        }
         record->rate2 = rate2;
         record->rate1 = rate1;
     }

@@ -13,9 +13,9 @@
 #include "rates/scanner.h"
 
 #include "calcenv/decimal.h"
+#include "core/report.h"
+#include "core/status.h"
 #include "platform/platform.h"
-#include "run/report.h"
-#include "run/status.h"
 
 #include <string.h>
 
@@ -131,7 +131,7 @@ void SetUpWordBytes()
         wordByte[c] = static_cast<uint8_t>(IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
 }
 
-void BuildMatchers(const JobSettings* job, const CurrencyRecord* records)
+void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
 {
     table.liveCount = 0;
     table.firstCurrency = 0;
@@ -146,6 +146,9 @@ void BuildMatchers(const JobSettings* job, const CurrencyRecord* records)
         table.firstCurrency = 2;
     }
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        records[slot].foundAt = -1;
+        records[slot].context[0] = '\0';
+        records[slot].pageText[0] = '\0';
         if (records[slot].state != Configured)
             continue;
         int16_t i = table.firstCurrency;
@@ -353,35 +356,103 @@ void PrepareCache()
 
 // ---- Reading ----
 
+// ---- What the scan met, kept for the trial's report ----
+
+const int16_t ContextBefore = 6;    // bytes of the page kept ahead of a found text
+
+int16_t readingSlot;                       // the slot whose number is being read
+char pageBytes[PageTextLength + 1];        // the number being read, as the page writes it
+int16_t pageLength;
+bool pageCut;                              // it is longer than the room for it
+
+// A byte of the page as the report shows it: line ends and tabs as blanks, and the bytes
+// a screen may not show (controls, and from 7Fh up) as '~'.
+char ShownByte(uint8_t byte)
+{
+    if (byte == '\t' || byte == '\r' || byte == '\n')
+        return ' ';
+    return (byte < 0x20 || byte >= 0x7F) ? '~' : static_cast<char>(byte);
+}
+
+void KeepPageByte(int16_t byte)
+{
+    if (pageLength < PageTextLength)
+        pageBytes[pageLength++] = ShownByte(static_cast<uint8_t>(byte));
+    else
+        pageCut = true;
+}
+
+void KeepPageText(CurrencyRecord* record)
+{
+    pageBytes[pageLength] = '\0';
+    strcpy(record->pageText, pageBytes);
+    if (pageCut)
+        strcpy(record->pageText + PageTextLength - 3, "...");
+}
+
+// Keeps where the text that ends at the stream's next byte was found, and the page around
+// it: the bytes ahead of it and, in brackets, the text itself as far as the block holds
+// them (else the search text's own characters), then the bytes after it.
+void KeepFoundText(CurrencyRecord* record, const char* text)
+{
+    int16_t length = static_cast<int16_t>(strlen(text));
+    const uint8_t* textStart = stream.next - length;
+    const uint8_t* blockStart = stream.buffer + StreamPushBackRoom;
+    record->foundAt = StreamOffsetOf(&stream, textStart);
+    int16_t kept = 0;
+    for (const uint8_t* q = textStart - ContextBefore; q < textStart && kept < ContextLength; q++)
+        if (q >= blockStart)
+            record->context[kept++] = ShownByte(*q);
+    record->context[kept++] = '[';
+    for (int16_t i = 0; i < length && kept < ContextLength; i++)
+        record->context[kept++] = textStart + i >= blockStart ? ShownByte(textStart[i]) : text[i];
+    if (kept < ContextLength)
+        record->context[kept++] = ']';
+    for (const uint8_t* q = stream.next; q < stream.end && kept < ContextLength; q++)
+        record->context[kept++] = ShownByte(*q);
+    record->context[kept] = '\0';
+}
+
+// ---- Reading numbers ----
+// Each reading gives false when it met a fault: a real run has ended there, a trial has
+// kept the fault and goes on from where the reading left the stream.
+
 int16_t ReadValueByte(const CurrencyRecord* record)
 {
     int16_t c = ReadStreamByte(&stream);
     if (c == EndOfStream)
-        ReportError(ExitRateNumber, "Unexpected end of input file while reading value for %s\n", record->searchText);
+        ReportFault(readingSlot, ExitRateNumber, "Unexpected end of input file while reading value for %s\n",
+                    record->searchText);
     return c;
 }
 
 void ReportTooLong(const CurrencyRecord* record)
 {
-    ReportError(ExitRateNumber, "Numeric value too long while reading value for %s\n", record->searchText);
+    ReportFault(readingSlot, ExitRateNumber, "Numeric value too long while reading value for %s\n", record->searchText);
 }
 
 // The plain number: digits, points and commas, commas dropped; the character that ends
 // it is consumed. c is its first digit.
-void ReadPlainNumber(const CurrencyRecord* record, int16_t c)
+bool ReadPlainNumber(const CurrencyRecord* record, int16_t c)
 {
     int16_t length = 0;
     for (;;) {
+        KeepPageByte(c);
         if (c != ',')
             number[length++] = static_cast<char>(c);
         c = ReadValueByte(record);
-        if (length == NumberLimit)
+        if (c == EndOfStream)
+            return false;
+        if (length == NumberLimit) {
             ReportTooLong(record);
+            return false;
+        }
         if (!IsNumberChar(c))
             break;
     }
     number[length] = '\0';
     table.afterWord = wordByte[c] != 0;
+    return true;
 }
 
 // ---- Numbers with a decimal mark ----
@@ -453,12 +524,12 @@ bool DigitFollows()
 }
 
 // Reads up to the first digit of a number; the HTML blanks are passed over whole, so that
-// their digits never start one.
+// their digits never start one. Gives EndOfStream after a fault.
 int16_t SeekMarkedDigit(const CurrencyRecord* record)
 {
     for (;;) {
         int16_t c = ReadValueByte(record);
-        if (IsDigit(c))
+        if (IsDigit(c) || c == EndOfStream)
             return c;
         if (c == '&' && !ReadMark(c, FirstHtmlBlank))
             GiveBack(1);   // an other character reference: its characters are read as any
@@ -470,18 +541,22 @@ int16_t SeekMarkedDigit(const CurrencyRecord* record)
 // between two digits, which are skipped (the other of '.' and ',' only ahead of the
 // decimal mark). Any other byte, a mark not between two digits, a second decimal mark and
 // the end of the file end it; what ends it is given back. c is its first digit.
-void ReadMarkedNumber(const CurrencyRecord* record, int16_t c)
+bool ReadMarkedNumber(const CurrencyRecord* record, int16_t c)
 {
     const char otherMark = decimalMark == ',' ? '.' : ',';
     bool pastDecimal = false;
     int16_t length = 0;
     number[length++] = static_cast<char>(c);
+    KeepPageByte(c);
     for (;;) {
-        if (length == NumberLimit)
+        if (length == NumberLimit) {
             ReportTooLong(record);
+            return false;
+        }
         c = ReadStreamByte(&stream);
         if (IsDigit(c)) {
             number[length++] = static_cast<char>(c);
+            KeepPageByte(c);
             continue;
         }
         if (c == EndOfStream)
@@ -494,8 +569,10 @@ void ReadMarkedNumber(const CurrencyRecord* record, int16_t c)
             if (joins) {
                 pastDecimal = true;
                 number[length++] = '.';
-                if (length == NumberLimit)
+                if (length == NumberLimit) {
                     ReportTooLong(record);
+                    return false;
+                }
             }
         } else if (c == otherMark) {
             joins = !pastDecimal && DigitFollows();
@@ -506,31 +583,45 @@ void ReadMarkedNumber(const CurrencyRecord* record, int16_t c)
             GiveBack(0);
             break;
         }
+        for (int16_t i = 0; i < aheadCount; i++)
+            KeepPageByte(ahead[i]);
         number[length++] = static_cast<char>(ahead[aheadCount - 1]);
         aheadCount = 0;
     }
     number[length] = '\0';
     table.afterWord = true;   // a number ends with a digit
+    return true;
 }
 
 // Reads the position-th number after the record's text into its value.
-void ReadRateValue(CurrencyRecord* record)
+bool ReadRateValue(CurrencyRecord* record)
 {
-    for (int16_t n = 0; n < record->position; n++) {
+    bool read = true;
+    for (int16_t n = 0; read && n < record->position; n++) {
+        pageLength = 0;
+        pageCut = false;
+        int16_t c;
         if (decimalMark != 0) {
-            ReadMarkedNumber(record, SeekMarkedDigit(record));
+            c = SeekMarkedDigit(record);
+            read = c != EndOfStream && ReadMarkedNumber(record, c);
         } else {
-            int16_t c = ReadValueByte(record);
-            while (!IsDigit(c))
+            do
                 c = ReadValueByte(record);
-            ReadPlainNumber(record, c);
+            while (c != EndOfStream && !IsDigit(c));
+            read = c != EndOfStream && ReadPlainNumber(record, c);
         }
     }
+    KeepPageText(record);
+    if (!read)
+        return false;
     record->value = ConvertDecimalText(number, nullptr);
-    if (!(record->value > 0.0))
-        ReportError(ExitRateNumber, "Illegal Numeric value (%lf) while reading value for %s\n", record->value,
+    if (!(record->value > 0.0)) {
+        ReportFault(readingSlot, ExitRateNumber, "Illegal Numeric value (%lf) while reading value for %s\n", record->value,
                     record->searchText);
+        return false;
+    }
     record->state = Converted;
+    return true;
 }
 
 // Reads up to and including the last character of the start text, then gives that
@@ -577,11 +668,21 @@ uint16_t TakeStep(uint16_t row, const volatile uint8_t* at, int16_t* found)
 void ConvertFound(CurrencyRecord* records, int16_t found)
 {
     Matcher* m = &table.matchers[found];
-    CurrencyRecord* first = &records[m->slots[0]];
-    ReadRateValue(first);
+    readingSlot = m->slots[0];
+    CurrencyRecord* first = &records[readingSlot];
+    KeepFoundText(first, m->start);
+    bool read = ReadRateValue(first);
     for (int16_t k = 1; k < m->slotCount; k++) {
-        records[m->slots[k]].value = first->value;
-        records[m->slots[k]].state = Converted;
+        CurrencyRecord* other = &records[m->slots[k]];
+        other->foundAt = first->foundAt;
+        strcpy(other->context, first->context);
+        strcpy(other->pageText, first->pageText);
+        if (read) {
+            other->value = first->value;
+            other->state = Converted;
+        } else {
+            ReportFault(m->slots[k], ExitRateNumber, "%s\n", KeptFault(readingSlot));
+        }
     }
     RemoveMatcher(found);
 }
@@ -592,11 +693,38 @@ inline uint16_t QuietRowAfter(uint8_t byte)
     return static_cast<uint16_t>(OutsideQuietRow + wordByte[byte] * RowSize);
 }
 
+// What the two ways of matching do differently in RunSteps, chosen when it is compiled
+// (by the type of an empty record): the quiet row after a run of passed bytes whose last
+// one is given, and what counts at the end of the file in the state at row.
+struct PlainMatching {};
+struct WholeWordMatching {};
+
+inline uint16_t QuietRowAfterRun(PlainMatching, uint16_t row, uint8_t)
+{
+    return row;
+}
+
+inline uint16_t QuietRowAfterRun(WholeWordMatching, uint16_t, uint8_t last)
+{
+    return QuietRowAfter(last);
+}
+
+inline int16_t FoundAtEnd(PlainMatching, uint16_t)
+{
+    return -1;
+}
+
+inline int16_t FoundAtEnd(WholeWordMatching, uint16_t row)
+{
+    RestoreState(static_cast<int16_t>(row / RowSize));
+    return WaitingAtEnd();
+}
+
 // Runs the remembered steps over the file until a currency text completes (its index) or
 // the file ends (-1). The buffer is walked directly; the stream is brought up to date
 // before anything else reads it. With whole words, the quiet state after a run of passed
 // bytes is the one its last byte leads to.
-template <bool WholeWords>
+template <typename Matching>
 int16_t RunSteps()
 {
     uint16_t* const rows = cache.next;
@@ -612,8 +740,8 @@ int16_t RunSteps()
             const uint8_t* from = p;
             while (startsText[*p] == 0)
                 p++;
-            if (WholeWords && p != from)
-                steps = rows + QuietRowAfter(p[-1]);
+            if (p != from)
+                steps = rows + QuietRowAfterRun(Matching(), static_cast<uint16_t>(steps - rows), p[-1]);
         } else if (steps == rows + InsideQuietRow) {
             while (cache.startsClose[*p] == 0)
                 p++;
@@ -626,7 +754,7 @@ int16_t RunSteps()
             } else if (next <= AfterWordQuietRow) {
                 while (startsText[*p] == 0)
                     p++;
-                steps = rows + (WholeWords ? QuietRowAfter(p[-1]) : next);
+                steps = rows + QuietRowAfterRun(Matching(), next, p[-1]);
             } else {
                 break;
             }
@@ -638,12 +766,8 @@ int16_t RunSteps()
         if (p > stream.end) {
             // The sentinel after the buffered bytes: read on.
             stream.next = stream.end;
-            if (FillByteStream(&stream) == EndOfStream) {
-                if (!WholeWords)
-                    return -1;
-                RestoreState(static_cast<int16_t>((steps - rows) / RowSize));
-                return WaitingAtEnd();
-            }
+            if (FillByteStream(&stream) == EndOfStream)
+                return FoundAtEnd(Matching(), static_cast<uint16_t>(steps - rows));
             p = stream.next - 1;   // FillByteStream consumed the first byte of the new block
             *stream.end = Sentinel;
             continue;
@@ -661,7 +785,7 @@ void ScanMatchers(CurrencyRecord* records)
 {
     while (table.liveCount > table.firstCurrency) {
         PrepareCache();
-        int16_t found = table.wholeWords ? RunSteps<true>() : RunSteps<false>();
+        int16_t found = table.wholeWords ? RunSteps<WholeWordMatching>() : RunSteps<PlainMatching>();
         if (found < 0)
             return;
         ConvertFound(records, found);
@@ -687,16 +811,16 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
         ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
 
     if (table.liveCount > table.firstCurrency) {
-        ReportError(0, "Entries in cfg file not found in %s\n", job->dataFile);
+        ReportWarning("Entries in cfg file not found in %s\n", job->dataFile);
         for (int16_t i = table.firstCurrency; i < table.liveCount; i++)
-            ReportError(0, "%s\n", table.matchers[i].start);
+            ReportWarning("%s\n", table.matchers[i].start);
         return 1;
     }
     int16_t result = 0;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         int16_t state = records[slot].state;
         if (state != Empty && state != Base && state != Converted) {
-            ReportError(0, "Calc Entry not converted: %s\n", records[slot].name);
+            ReportWarning("Calc Entry not converted: %s\n", records[slot].name);
             result = 1;
         }
     }

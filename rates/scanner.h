@@ -4,7 +4,7 @@
 #define KAMBIO_SCANNER_H
 
 #include "calcenv/currency.h"
-#include "run/job.h"
+#include "core/records.h"
 
 #include <stdint.h>
 

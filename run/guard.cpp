@@ -2,9 +2,10 @@
 // Manager's task table, and Calc's closing keys fed to the keyboard handler.
 #include "run/guard.h"
 
+#include "core/format.h"
+#include "core/report.h"
+#include "core/status.h"
 #include "platform/platform.h"
-#include "run/report.h"
-#include "run/status.h"
 
 namespace {
 
@@ -114,8 +115,8 @@ void CheckPalmtop()
     int16_t model = GetPalmtopModel();
     if (model != 100 && model != 200)
         ReportError(ExitMachineOrCalcFile, "This program will only work on an HPLX palmtop!");
-    if (!IsAppActive(CalcAppId))
-        return;
+    if (InTrial() || !IsAppActive(CalcAppId))
+        return;   // a trial only reads Calc's file, which is harmless while Calc runs
     PrintError("Calc is running - ");
     DiscardWaitingKeys();
     for (const uint16_t* key = CalcCloseKeys; *key != 0; key++)

@@ -14,7 +14,8 @@ const uint16_t InjectKeepShift = 2;     // leave the Shift state alone
 const uint16_t InjectAlt = 4;           // wrap the key in Alt press and release
 
 // Returns when the run may go on; on a machine other than an HP 100LX or 200LX it ends
-// the run with status 1. Reports "Calc is running - " and the outcome when it closes Calc.
+// the run with status 1. Reports "Calc is running - " and the outcome when it closes Calc;
+// a trial leaves Calc alone.
 void CheckPalmtop();
 
 // 0 (no HP palmtop, or an unknown version), 95, 100 or 200, from the palmtop BIOS.

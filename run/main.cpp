@@ -1,17 +1,30 @@
 // The run sequence: the program's entry point, which owns the working data of the run
-// and calls every step once, in a fixed order.
+// and calls every step once, in a fixed order. "/T" makes the run a trial, which stops
+// after the computation and reports; "/?" tells how to call the program.
 #include "calcenv/currency.h"
 #include "config/settings.h"
-#include "platform/platform.h"
+#include "core/format.h"
+#include "core/records.h"
+#include "core/report.h"
+#include "core/status.h"
 #include "rates/compute.h"
 #include "rates/scanner.h"
 #include "run/guard.h"
-#include "run/job.h"
-#include "run/report.h"
-#include "run/status.h"
+#include "run/trial.h"
+
+#include <string.h>
 
 int main(int argc, char** argv)
 {
+    int first = 1;   // the argument that names the section
+    if (argc > 1 && strcmp(argv[1], "/?") == 0) {
+        PrintUsage();
+        EndRun(ExitSuccess);
+    }
+    if (argc > 1 && (strcmp(argv[1], "/T") == 0 || strcmp(argv[1], "/t") == 0)) {
+        BeginTrial();
+        first = 2;
+    }
     CurrencyRecord records[CalcSlotCount];
     JobSettings job;
     InitJobSettings(&job);
@@ -19,14 +32,20 @@ int main(int argc, char** argv)
     CheckPalmtop();
     if (LoadCalcCurrencies(records) == 0)
         ReportError(ExitMachineOrCalcFile, "No Currency Conversion data found in Calc.env\n");
-    if (argc > 1)
-        job.section = argv[1];
+    if (argc > first)
+        job.section = argv[first];
     if (ReadConversionSettings(records, &job) != 0)
-        return ExitMachineOrCalcFile;
-    ScanRateFile(&job, records);
+        EndRun(ExitMachineOrCalcFile);
+    double oldRate2[CalcSlotCount];
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++)
+        oldRate2[slot] = records[slot].rate2;
+    int16_t scanned = ScanRateFile(&job, records);
     ComputeRates(records);
-    StoreCalcCurrencies(records);
+    if (InTrial())
+        PrintTrialReport(records, oldRate2, &job, scanned);
+    else
+        StoreCalcCurrencies(records);
     ReleaseCurrencies(records);
     ReleaseSettings(&job);
-    return ExitSuccess;
+    EndRun(InTrial() ? FirstFaultStatus() : static_cast<int16_t>(ExitSuccess));
 }

@@ -1,7 +1,7 @@
 #include "calcenv/currency.h"
 #include "config/settings.h"
+#include "core/report.h"
 #include "platform/host_sim.h"
-#include "run/report.h"
 #include "support/calcenv_file.h"
 #include "support/runner.h"
 

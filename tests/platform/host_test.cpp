@@ -1,3 +1,4 @@
+#include "core/format.h"
 #include "platform/host_sim.h"
 #include "platform/platform.h"
 #include "support/runner.h"

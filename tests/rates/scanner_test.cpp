@@ -1,5 +1,5 @@
-#include "platform/platform.h"
 #include "platform/host_sim.h"
+#include "platform/platform.h"
 #include "rates/scanner.h"
 #include "support/runner.h"
 

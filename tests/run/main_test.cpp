@@ -1,4 +1,4 @@
-#include "run/report.h"
+#include "core/report.h"
 #include "support/calcenv_file.h"
 #include "support/runner.h"
 
@@ -24,7 +24,7 @@ TEST(ReportError, CodeZeroOnlyPrintsAndOtherCodesPromptWaitAndExit)
     Scratch scratch;
     std::string key = "k";
     RunResult r = scratch.RunChild([] {
-        ReportError(0, "value %lf for %s\n", 0.0, "USD");
+        ReportWarning("value %lf for %s\n", 0.0, "USD");
         ReportError(300, "bye\n");
         printf("never here\n");
     }, false, &key);

@@ -1,7 +1,7 @@
 // Whole runs of the program on the bundled samples: every byte of the rewritten Calc
 // file is compared with the expected one.
 #include "calcenv/calcreal.h"
-#include "run/report.h"
+#include "core/report.h"
 #include "support/calcenv_file.h"
 #include "support/runner.h"
 

@@ -1,5 +1,5 @@
 // The run's settings record and the release of what the run owns.
-#include "run/job.h"
+#include "core/records.h"
 
 #include "platform/platform.h"
 

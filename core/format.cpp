@@ -1,0 +1,163 @@
+// The program's own text formatting: numbers go through the exact decimal conversion, so
+// that every build writes the same characters for the same value.
+#include "core/format.h"
+
+#include "calcenv/decimal.h"
+
+#include <string.h>
+
+namespace {
+
+const int16_t TextRoom = 1024;   // the longest formatted text, terminator included
+char formatted[TextRoom];
+
+struct Output {
+    char* out;
+    int16_t room;
+    int16_t length;
+};
+
+void Put(Output* o, char c)
+{
+    if (o->length < o->room - 1)
+        o->out[o->length++] = c;
+}
+
+// Puts text, at most precision characters of it (-1: all), padded to width.
+void PutField(Output* o, const char* text, int16_t precision, int16_t width, bool left)
+{
+    int16_t length = 0;
+    while (text[length] != '\0' && (precision < 0 || length < precision))
+        length++;
+    if (!left)
+        for (int16_t i = length; i < width; i++)
+            Put(o, ' ');
+    for (int16_t i = 0; i < length; i++)
+        Put(o, text[i]);
+    if (left)
+        for (int16_t i = length; i < width; i++)
+            Put(o, ' ');
+}
+
+// The decimal digits of a signed integer.
+void FormInteger(int32_t number, char* text)
+{
+    char reversed[12];
+    int16_t count = 0;
+    uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+    do {
+        reversed[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    int16_t length = 0;
+    if (number < 0)
+        text[length++] = '-';
+    while (count > 0)
+        text[length++] = reversed[--count];
+    text[length] = '\0';
+}
+
+}  // namespace
+
+int16_t FormatTextList(char* out, int16_t room, const char* format, va_list values)
+{
+    Output o;
+    o.out = out;
+    o.room = room;
+    o.length = 0;
+    for (const char* p = format; *p != '\0'; p++) {
+        if (*p != '%') {
+            Put(&o, *p);
+            continue;
+        }
+        p++;
+        bool left = *p == '-';
+        if (left)
+            p++;
+        int16_t width = 0;
+        while (*p >= '0' && *p <= '9')
+            width = static_cast<int16_t>(width * 10 + (*p++ - '0'));
+        int16_t precision = -1;
+        if (*p == '.') {
+            precision = 0;
+            for (p++; *p >= '0' && *p <= '9'; p++)
+                precision = static_cast<int16_t>(precision * 10 + (*p - '0'));
+        }
+        bool isLong = *p == 'l';
+        if (isLong)
+            p++;
+        char number[400];
+        switch (*p) {
+        case 's':
+            PutField(&o, va_arg(values, const char*), precision, width, left);
+            break;
+        case 'c':
+            number[0] = static_cast<char>(va_arg(values, int));
+            number[1] = '\0';
+            PutField(&o, number, -1, width, left);
+            break;
+        case 'd':
+            FormInteger(isLong ? static_cast<int32_t>(va_arg(values, long)) : static_cast<int32_t>(va_arg(values, int)),
+                        number);
+            PutField(&o, number, -1, width, left);
+            break;
+        case 'f':
+            FormatFixedDecimal(va_arg(values, double), precision < 0 ? 6 : precision, number, sizeof number);
+            PutField(&o, number, -1, width, left);
+            break;
+        case '%':
+            Put(&o, '%');
+            break;
+        default:   // an unknown directive is written as it stands
+            Put(&o, '%');
+            if (*p == '\0')
+                p--;
+            else
+                Put(&o, *p);
+            break;
+        }
+    }
+    out[o.length] = '\0';
+    return o.length;
+}
+
+int16_t FormatText(char* out, int16_t room, const char* format, ...)
+{
+    va_list values;
+    va_start(values, format);
+    int16_t length = FormatTextList(out, room, format, values);
+    va_end(values);
+    return length;
+}
+
+void PrintOutput(const char* format, ...)
+{
+    va_list values;
+    va_start(values, format);
+    FormatTextList(formatted, TextRoom, format, values);
+    va_end(values);
+    WriteOutput(formatted);
+}
+
+void PrintErrorList(const char* format, va_list values)
+{
+    FormatTextList(formatted, TextRoom, format, values);
+    WriteError(formatted);
+}
+
+void PrintError(const char* format, ...)
+{
+    va_list values;
+    va_start(values, format);
+    PrintErrorList(format, values);
+    va_end(values);
+}
+
+bool WriteTextFormat(TextFile* file, const char* format, ...)
+{
+    va_list values;
+    va_start(values, format);
+    FormatTextList(formatted, TextRoom, format, values);
+    va_end(values);
+    return WriteText(file, formatted);
+}

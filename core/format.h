@@ -1,0 +1,25 @@
+// Formatted text, written by the program itself (no C library formatting): the
+// directives %s, %c, %d, %ld, %f and %lf (six decimals unless a precision is given),
+// with an optional '-' flag, a width and a precision, and %%.
+#ifndef KAMBIO_FORMAT_H
+#define KAMBIO_FORMAT_H
+
+#include "platform/platform.h"
+
+#include <stdarg.h>
+#include <stdint.h>
+
+// Forms the text into out (room characters with the terminator; a longer text is cut).
+// Gives its length.
+int16_t FormatTextList(char* out, int16_t room, const char* format, va_list values);
+int16_t FormatText(char* out, int16_t room, const char* format, ...);
+
+// Writes the formatted text to standard output.
+void PrintOutput(const char* format, ...);
+// Writes the formatted text to the error stream, after everything written to standard output.
+void PrintErrorList(const char* format, va_list values);
+void PrintError(const char* format, ...);
+// Writes the formatted text to the text file, each line feed as CR LF; false on failure.
+bool WriteTextFormat(TextFile* file, const char* format, ...);
+
+#endif

@@ -1,0 +1,133 @@
+// Error reporting: the message, the prompt, the key and the exit status of a failed step,
+// and the faults a trial keeps.
+#include "core/report.h"
+
+#include "core/format.h"
+#include "core/records.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+const char BannerText[] = "Kambio v0.6 - Currency Converter (c) the Kambio developers, free software\n";
+
+namespace {
+
+const int16_t KeptRoom = 120;    // a fault kept for a slot, shown on its line
+const int16_t FirstRoom = 600;   // the first fault, as a real run would report it
+
+bool trial = false;
+char keptFaults[CalcSlotCount + 1][KeptRoom];   // the last one for the run as a whole
+char firstFault[FirstRoom];
+int16_t firstStatus = 0;
+
+// The message of a fault without its line end.
+void KeepText(char* kept, int16_t room, const char* format, va_list values)
+{
+    FormatTextList(kept, room, format, values);
+    size_t length = strlen(kept);
+    if (length > 0 && kept[length - 1] == '\n')
+        kept[length - 1] = '\0';
+}
+
+// The prompt and the key of a real run's failure, then its end.
+KAMBIO_NO_RETURN void PromptAndEnd(int16_t code)
+{
+    PrintError("Press any key to exit...");
+    ReadKey();
+    EndRun(code);
+}
+
+}  // namespace
+
+void EndRun(int16_t status)
+{
+    EndProcess(status);
+}
+
+void ReportError(int16_t code, const char* format, ...)
+{
+    va_list values;
+    va_start(values, format);
+    PrintErrorList(format, values);
+    va_end(values);
+    if (trial) {
+        if (firstStatus != 0) {
+            PrintError("A real run would have stopped before, with status %d:\n%s\n", firstStatus, firstFault);
+            EndRun(firstStatus);
+        }
+        EndRun(code);
+    }
+    PromptAndEnd(code);
+}
+
+void ReportWarning(const char* format, ...)
+{
+    if (trial)
+        return;
+    va_list values;
+    va_start(values, format);
+    PrintErrorList(format, values);
+    va_end(values);
+}
+
+void FatalExit(const char* message, int16_t code)
+{
+    RestoreTextDisplay();
+    PrintError("Fatal error: %s\n", message);
+    EndRun(code);
+}
+
+void RestoreTextDisplay()
+{
+    if (DisplayServiceCall(0x1000, 0, 0x0A0B, 0) == 8)
+        DisplayServiceCall(0x0003, 0, 0, 0);
+}
+
+void BeginTrial()
+{
+    trial = true;
+}
+
+bool InTrial()
+{
+    return trial;
+}
+
+void ReportFault(int16_t slot, int16_t code, const char* format, ...)
+{
+    va_list values;
+    if (!trial) {
+        va_start(values, format);
+        PrintErrorList(format, values);
+        va_end(values);
+        PromptAndEnd(code);
+    }
+    char* kept = keptFaults[slot >= 0 && slot < CalcSlotCount ? slot : CalcSlotCount];
+    if (kept[0] == '\0') {
+        va_start(values, format);
+        KeepText(kept, KeptRoom, format, values);
+        va_end(values);
+    }
+    if (firstStatus == 0) {
+        va_start(values, format);
+        KeepText(firstFault, FirstRoom, format, values);
+        va_end(values);
+        firstStatus = code;
+    }
+}
+
+const char* KeptFault(int16_t slot)
+{
+    const char* kept = keptFaults[slot >= 0 && slot < CalcSlotCount ? slot : CalcSlotCount];
+    return kept[0] != '\0' ? kept : 0;   // none (the DOS compiler takes no nullptr in a return)
+}
+
+int16_t FirstFaultStatus()
+{
+    return firstStatus;
+}
+
+const char* FirstFaultMessage()
+{
+    return firstFault;
+}

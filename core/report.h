@@ -1,0 +1,51 @@
+// Reporting and the end of a run: the one way a run ends, the failures that end it early,
+// the warnings that do not, and the faults a trial gathers instead of stopping at them.
+#ifndef KAMBIO_REPORT_H
+#define KAMBIO_REPORT_H
+
+#include "platform/platform.h"
+
+#include <stdint.h>
+
+// The banner line, ending with exactly one line end; it holds no format directives.
+extern const char BannerText[];
+
+// Ends the run with status: buffered output is written out and open files are closed.
+KAMBIO_NO_RETURN void EndRun(int16_t status);
+
+// Writes the formatted message (%s, %lf) to the error stream, prompts "Press any key to
+// exit...", waits for one key and ends the run with status code (not 0). A trial asks
+// for no key, and ends as a real run would: at the first fault it gathered, if any.
+KAMBIO_NO_RETURN void ReportError(int16_t code, const char* format, ...);
+
+// Writes the formatted message to the error stream and goes on. A trial writes nothing:
+// its report shows the same.
+void ReportWarning(const char* format, ...);
+
+// Restores the text display, writes "Fatal error: <message>\n" to the error stream and
+// ends the run with code, without prompt.
+KAMBIO_NO_RETURN void FatalExit(const char* message, int16_t code);
+
+// Puts the palmtop display back into text mode when the display service answers.
+void RestoreTextDisplay();
+
+// ---- Trials ----
+
+// Makes this run a trial: it writes no file, closes no Calc and asks nothing.
+void BeginTrial();
+bool InTrial();
+
+// A fault a real run stops at, of one currency slot (or of the run as a whole: slot -1).
+// A real run reports it as ReportError does and ends. A trial keeps it (the first one for
+// each slot, and the first of all with its status) and returns; the caller then goes on
+// without what was at fault.
+void ReportFault(int16_t slot, int16_t code, const char* format, ...);
+
+// The fault a trial kept for the slot (-1: for the run), or none.
+const char* KeptFault(int16_t slot);
+
+// The status of the first fault a trial kept, 0 when there is none, and its message.
+int16_t FirstFaultStatus();
+const char* FirstFaultMessage();
+
+#endif
