@@ -3,7 +3,7 @@
 // that converts back to the same double.
 #include "calcenv/calcreal.h"
 
-#include "calcenv/decimal.h"
+#include "core/decimal.h"
 
 #include <math.h>
 #include <string.h>

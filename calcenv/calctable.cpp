@@ -37,17 +37,11 @@ struct CalcEnvImage {
 
 CalcEnvImage image;
 
-void ReleaseImage()
-{
-    FreeMemory(image.data);
-    image.data = nullptr;
-    image.size = 0;
-}
 
 // Reads the whole file into the image; every failure ends the run.
 void ReadImage()
 {
-    ReleaseImage();   // one image at a time
+    ReleaseCalcImage();   // one image at a time
     int16_t file = OpenBinaryRead(CalcEnvPath);
     if (file == NoFile)
         ReportError(ExitMachineOrCalcFile, "Unable to open %s\n", CalcEnvPath);
@@ -124,6 +118,13 @@ void ReadSlot(CurrencyRecord* record, int16_t slot)
 
 }  // namespace
 
+void ReleaseCalcImage()
+{
+    FreeMemory(image.data);
+    image.data = nullptr;
+    image.size = 0;
+}
+
 int16_t LoadCalcCurrencies(CurrencyRecord* records)
 {
     ReadImage();
@@ -137,7 +138,7 @@ int16_t LoadCalcCurrencies(CurrencyRecord* records)
             count++;
     }
     if (count == 0)
-        ReleaseImage();
+        ReleaseCalcImage();
     return count;
 }
 
@@ -161,5 +162,5 @@ void StoreCalcCurrencies(const CurrencyRecord* records)
         RemoveFile(CalcNewPath);
         ReportError(ExitCalcRewrite, "Unable to write to %s\n", CalcEnvPath);
     }
-    ReleaseImage();
+    ReleaseCalcImage();
 }

@@ -20,4 +20,7 @@ int16_t LoadCalcCurrencies(CurrencyRecord* records);
 // the file as it was; a file that has vanished is not created.
 void StoreCalcCurrencies(const CurrencyRecord* records);
 
+// Releases the image without writing it (a trial's end).
+void ReleaseCalcImage();
+
 #endif

@@ -2,7 +2,7 @@
 #ifndef KAMBIO_DEFAULTCFG_H
 #define KAMBIO_DEFAULTCFG_H
 
-#include "calcenv/currency.h"
+#include "core/records.h"
 
 // Creates the file at path: the header comment, the template of the sections "default"
 // and "defaultV", and one line "NAME=NAME,1,1.000000" per Calc currency. Ends the run

@@ -3,9 +3,9 @@
 // single base currency, and the dialogue that adds placeholder entries.
 #include "config/settings.h"
 
-#include "calcenv/decimal.h"
 #include "config/defaultcfg.h"
 #include "config/store.h"
+#include "core/decimal.h"
 #include "core/format.h"
 #include "core/report.h"
 #include "core/status.h"

@@ -3,7 +3,6 @@
 #ifndef KAMBIO_SETTINGS_H
 #define KAMBIO_SETTINGS_H
 
-#include "calcenv/currency.h"
 #include "core/records.h"
 
 // Fills job from the job section and every InCalc slot that has an entry from the values

@@ -3,7 +3,7 @@
 // normalised form: "key=value", "[section]" or the plain text.
 #include "config/store.h"
 
-#include "calcenv/decimal.h"
+#include "core/decimal.h"
 #include "core/format.h"
 #include "core/report.h"
 #include "core/status.h"

@@ -2,7 +2,7 @@
 // that every build writes the same characters for the same value.
 #include "core/format.h"
 
-#include "calcenv/decimal.h"
+#include "core/decimal.h"
 
 #include <string.h>
 

@@ -2,7 +2,7 @@
 #ifndef KAMBIO_COMPUTE_H
 #define KAMBIO_COMPUTE_H
 
-#include "calcenv/currency.h"
+#include "core/records.h"
 
 // Sets rate2 = value x (base rate2 / base factor), or for a reversed record rate2 =
 // factor x base factor / value x base rate2, and rate1 = rate2 x (base rate1 / base rate2)

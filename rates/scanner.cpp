@@ -12,7 +12,7 @@
 // with a letter or digit waits for the next byte before it counts.
 #include "rates/scanner.h"
 
-#include "calcenv/decimal.h"
+#include "core/decimal.h"
 #include "core/report.h"
 #include "core/status.h"
 #include "platform/platform.h"

@@ -3,7 +3,6 @@
 #ifndef KAMBIO_SCANNER_H
 #define KAMBIO_SCANNER_H
 
-#include "calcenv/currency.h"
 #include "core/records.h"
 
 #include <stdint.h>

@@ -41,10 +41,12 @@ int main(int argc, char** argv)
         oldRate2[slot] = records[slot].rate2;
     int16_t scanned = ScanRateFile(&job, records);
     ComputeRates(records);
-    if (InTrial())
+    if (InTrial()) {
         PrintTrialReport(records, oldRate2, &job, scanned);
-    else
+        ReleaseCalcImage();
+    } else {
         StoreCalcCurrencies(records);
+    }
     ReleaseCurrencies(records);
     ReleaseSettings(&job);
     EndRun(InTrial() ? FirstFaultStatus() : static_cast<int16_t>(ExitSuccess));

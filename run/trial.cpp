@@ -3,8 +3,8 @@
 // in a file alike; numbers are the program's own exact decimals.
 #include "run/trial.h"
 
-#include "calcenv/decimal.h"
 #include "config/settings.h"
+#include "core/decimal.h"
 #include "core/format.h"
 #include "core/report.h"
 
@@ -211,7 +211,7 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
     char valuesSection[TextLineLimit + 2];
     FormatText(valuesSection, sizeof valuesSection, "%sV", job->section);
     PrintOutput("Trial run: nothing is written, and Calc is not closed.\n");
-    PrintOutput("Configuration  %s, sections [%s] and [%s]\n", path, job->section, valuesSection);
+    PrintOutput("Configuration  %s\nSections       [%s] and [%s]\n", path, job->section, valuesSection);
     PrintOutput("Rate file      %s, from byte %ld", job->dataFile, static_cast<long>(job->startOffset));
     if (job->startText != nullptr)
         PrintOutput(", after \"%s\"", job->startText);

@@ -1,5 +1,5 @@
 #include "calcenv/calcreal.h"
-#include "calcenv/decimal.h"
+#include "core/decimal.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -276,6 +277,22 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
         EXPECT_FALSE(fresh.Exists(fresh.ConfigPath())) << "no half-written file is left: " << message;
         EXPECT_FALSE(fresh.Exists(fresh.program + "/kambio.$$$")) << message;
     }
+}
+
+TEST_F(Settings, AFailedSaveOfTheAddedEntriesIsReportedAndTheRunGoesOn)
+{
+    const std::string config = "[default]\nfile=c:rates.txt\n[defaultV]\nUSD=USD,0,1\nEUR=EUR,1,1\n";
+    Config(config);
+    scratch.Write(scratch.CPath("rates.txt"), std::string("EUR 0.95\n"));
+    std::filesystem::create_directory(scratch.program + "/kambio.$$$");   // the new file cannot be made
+    std::string answers = "y\n";
+    RunResult r = scratch.Run({}, &answers);
+    EXPECT_EQ(r.status, 0) << "the update itself succeeded";
+    EXPECT_EQ(r.err, "Error writing " + scratch.ConfigPath() + ": the new entries were not saved\n"
+                     "Calc Entry not converted: CHF\n");
+    EXPECT_EQ(scratch.Read(scratch.ConfigPath()), Crlf(config));
+    Bytes before = ThreeSlotEnv();
+    EXPECT_NE(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), std::string(before.begin(), before.end()));
 }
 
 }  // namespace

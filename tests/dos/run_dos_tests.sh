@@ -163,7 +163,40 @@ if cmp -s "$top/examples/samples/xml-feed/KAMBIO.CFG" "$drive/KAMBIO.CFG"; then
     echo "FAILED: answers: no entry was added"
 fi
 
-# 5. The whole update in 128 KB of free conventional memory.
+# 5. A trial and the usage text: standard output as the host's, the configuration file's
+#    path aside, and nothing written.
+run_host_output() {   # drive, config, arguments...: the host build's standard output
+    local drive=$1 config=$2
+    shift 2
+    mkdir -p "$work/hostprog"
+    cp "$host" "$work/hostprog/kambio"
+    rm -f "$work/hostprog/kambio.cfg"
+    if [ -n "$config" ]; then cp "$config" "$work/hostprog/kambio.cfg"; fi
+    KAMBIO_DRIVE_C="$drive" "$work/hostprog/kambio" "$@" </dev/null 2>/dev/null | sed "s|$work/hostprog/kambio.cfg|C:\\\\KAMBIO.cfg|" || true
+}
+for args in "/T" "/t default" "/?"; do
+    drive=$work/trial
+    rm -rf "$drive"
+    make_drive "$drive"
+    cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"
+    cp "$top/examples/palmtop/c/RATES/RATES.HTM" "$drive/RATES/RATES.HTM"
+    run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE $args"
+    check "$args: status" "0" "$(text "$drive/STATUS.TXT")"
+    hostdrive=$work/trial-host
+    rm -rf "$hostdrive"
+    make_drive "$hostdrive"
+    cp "$top/examples/palmtop/c/RATES/RATES.HTM" "$hostdrive/RATES/RATES.HTM"
+    # shellcheck disable=SC2086
+    check "$args: the output is the host's" "$(run_host_output "$hostdrive" "$top/examples/palmtop/kambio.cfg" $args)" \
+        "$(text "$drive/OUT.TXT")"
+    same_file "$args: CALC.ENV untouched" "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
+    if [ -e "$drive/_DAT/CALC.BAK" ]; then
+        failed=$((failed + 1))
+        echo "FAILED: $args: CALC.BAK was written"
+    fi
+done
+
+# 6. The whole update in 128 KB of free conventional memory.
 drive=$work/small
 make_drive "$drive"
 cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"

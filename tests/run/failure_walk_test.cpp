@@ -21,12 +21,14 @@ struct Scenario {
     bool withConfig;
     std::string configText;   // used when withConfig
     std::string answers;      // console input
+    bool trial = false;       // run as KAMBIO /T
 };
 
 struct Outcome {
     RunResult run;
     std::string env, bak, config;
     bool configExists = false;
+    bool bakExists = false;
     bool leftovers = false;   // a .$$$ file was left behind
 };
 
@@ -45,11 +47,13 @@ Outcome RunOnce(const Scenario& s, FaultKind kind, int nth, bool persistent)
         if (nth > 0)
             SimFailNth(kind, nth, persistent);
         char program[] = "kambio";
-        char* argv[] = {program, nullptr};
-        exit(KambioMain(1, argv));
+        char trial[] = "/T";
+        char* argv[] = {program, s.trial ? trial : nullptr, nullptr};
+        exit(KambioMain(s.trial ? 2 : 1, argv));
     });
     o.env = scratch.Read(scratch.CPath("_DAT/CALC.ENV"));
     o.bak = scratch.Read(scratch.CPath("_DAT/calc.bak"));
+    o.bakExists = scratch.Exists(scratch.CPath("_DAT/calc.bak"));
     o.configExists = scratch.Exists(scratch.ConfigPath());
     o.config = o.configExists ? scratch.Read(scratch.ConfigPath()) : "";
     o.leftovers = scratch.Exists(scratch.CPath("_DAT/calc.$$$")) || scratch.Exists(scratch.program + "/kambio.$$$");
@@ -135,6 +139,17 @@ void Walk(const Scenario& s, int* points, int* damaged)
                 (*points)++;
                 std::string where = std::string(s.what) + ", failure " + std::to_string(kind) + " #" + std::to_string(nth) +
                                     (persistent ? " on" : " once") + "\n" + o.run.err;
+                if (s.trial) {
+                    // A trial writes nothing, whatever fails.
+                    bool untouched = o.env == originalEnv && !o.bakExists && o.config == s.configText && !o.leftovers;
+                    if (!untouched)
+                        (*damaged)++;
+                    EXPECT_TRUE(untouched) << where;
+                    EXPECT_TRUE(o.run.status == 0 || o.run.status == 1 || o.run.status == 3 || o.run.status == 4 ||
+                                o.run.status == 5 || o.run.status == 99)
+                        << where << " status " << o.run.status;
+                    continue;
+                }
                 EXPECT_TRUE(o.run.status == 0 || Documented(o.run)) << where;
                 bool envOk = o.env == originalEnv || o.env == before.env;
                 bool configOk = o.config == (s.withConfig ? s.configText : "") || o.config == before.config;
@@ -163,6 +178,7 @@ TEST(FailureWalk, EveryFailurePointOfWholeRunsLosesNothing)
         {"the first run", false, "", ""},
         {"a run that adds an entry", true, lacking, "y\n"},
         {"a full update", true, demo, ""},
+        {"a trial of the full update", true, demo, "", true},
     };
     int points = 0;
     int damaged = 0;

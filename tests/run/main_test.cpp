@@ -10,37 +10,6 @@ namespace {
 
 const std::vector<CalcCurrency> Currencies = {{"Dollar", "1", "1"}, {"Mark", "1.58", "1.58"}};
 
-TEST(Banner, IsOneLineWithNoFormatDirectives)
-{
-    std::string banner = BannerText;
-    ASSERT_GT(banner.size(), 34u);
-    EXPECT_EQ(banner.rfind("Kambio v0.6 - Currency Converter ", 0), 0u);
-    EXPECT_EQ(banner.find('\n'), banner.size() - 1);
-    EXPECT_EQ(banner.find('%'), std::string::npos);
-}
-
-TEST(ReportError, CodeZeroOnlyPrintsAndOtherCodesPromptWaitAndExit)
-{
-    Scratch scratch;
-    std::string key = "k";
-    RunResult r = scratch.RunChild([] {
-        ReportWarning("value %lf for %s\n", 0.0, "USD");
-        ReportError(300, "bye\n");
-        printf("never here\n");
-    }, false, &key);
-    EXPECT_EQ(r.status, 300 & 0xFF) << "the status is the low byte";
-    EXPECT_EQ(r.err, "value 0.000000 for USD\nbye\nPress any key to exit...");
-    EXPECT_EQ(r.out, "");
-}
-
-TEST(FatalExit, WritesTheMessageAndEndsWithoutPrompt)
-{
-    Scratch scratch;
-    RunResult r = scratch.RunChild([] { FatalExit("Out of mem in AddConfigEntry\n", 1); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Fatal error: Out of mem in AddConfigEntry\n\n");
-}
-
 TEST(Run, WritesTheBannerAndEndsWithStatus0)
 {
     Scratch scratch;

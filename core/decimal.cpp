@@ -1,8 +1,8 @@
 // Decimal text to double, correctly rounded, with no help from the C library's strtod
 // (which also takes inf, nan and hexadecimal forms, and is not exact everywhere).
-#include "calcenv/decimal.h"
+#include "core/decimal.h"
 
-#include "calcenv/bignum.h"
+#include "core/bignum.h"
 
 #include <math.h>
 #include <stdint.h>

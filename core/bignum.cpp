@@ -1,6 +1,6 @@
 // Unsigned big integers in 16-bit limbs. Every operation keeps the top limb nonzero; a
 // result beyond the capacity loses its top limbs (the callers' bounds keep within it).
-#include "calcenv/bignum.h"
+#include "core/bignum.h"
 
 namespace {
 

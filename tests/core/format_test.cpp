@@ -1,0 +1,51 @@
+#include "core/format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string Formatted(const char* format, ...)
+{
+    char out[1000];
+    va_list values;
+    va_start(values, format);
+    FormatTextList(out, sizeof out, format, values);
+    va_end(values);
+    return out;
+}
+
+TEST(FormatText, WritesEachDirectiveAsTheCLibraryDoes)
+{
+    EXPECT_EQ(Formatted("%s=%s,%d,%f", "USD", "USD", 1, 1.0), "USD=USD,1,1.000000");
+    EXPECT_EQ(Formatted("[%-5s][%5s][%.2s][%-4.3s]", "ab", "ab", "abc", "abcdef"), "[ab   ][   ab][ab][abc ]");
+    EXPECT_EQ(Formatted("%d %d %ld %4d|%-4d|", -32768, 0, -2147483647L - 1, 7, 7), "-32768 0 -2147483648    7|7   |");
+    EXPECT_EQ(Formatted("%lf %.2f %.0f %f %f %f", 0.0, 2.675, 0.5, -0.0, HUGE_VAL, -HUGE_VAL),
+              "0.000000 2.67 0 -0.000000 inf -inf");
+    EXPECT_EQ(Formatted("%c%c 100%% %q", 'o', 'k'), "ok 100% %q");
+    char small[8];
+    EXPECT_EQ(FormatText(small, sizeof small, "%s", "longer than room"), 7);
+    EXPECT_STREQ(small, "longer ");
+}
+
+TEST(FormatText, NumbersMatchTheCLibraryOnRandomValues)
+{
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; i++) {
+        uint64_t bits = random();
+        double value;
+        memcpy(&value, &bits, sizeof value);
+        if (i % 2 == 1)
+            value = static_cast<double>(static_cast<int64_t>(random() % 2000000001) - 1000000000) / 1024.0;
+        char expected[1000];
+        snprintf(expected, sizeof expected, "%f|%.2f", value, value);
+        EXPECT_EQ(Formatted("%f|%.2f", value, value), expected);
+    }
+}
+
+}  // namespace
