@@ -82,6 +82,7 @@ struct StepCache {
     uint8_t startsText[256];           // nonzero for a byte that may leave the quiet state outside
                                        // a comment, and for the sentinel
     uint8_t startsClose[256];          // likewise inside a comment
+    uint16_t quietRowAfter[256];       // the quiet row outside a comment after each byte
 };
 
 MatcherTable table;
@@ -350,6 +351,8 @@ void PrepareCache()
     }
     cache.startsText[Sentinel] = 1;
     cache.startsClose[Sentinel] = 1;
+    for (int16_t c = 0; c < 256; c++)
+        cache.quietRowAfter[c] = wordByte[c] != 0 ? AfterWordQuietRow : OutsideQuietRow;
     ClearSteps();
     generation++;
 }
@@ -687,26 +690,19 @@ void ConvertFound(CurrencyRecord* records, int16_t found)
     RemoveMatcher(found);
 }
 
-// The quiet row after the byte given: whether it continues a word.
-inline uint16_t QuietRowAfter(uint8_t byte)
-{
-    return static_cast<uint16_t>(OutsideQuietRow + wordByte[byte] * RowSize);
-}
-
-// What the two ways of matching do differently in RunSteps, chosen when it is compiled
-// (by the type of an empty record): the quiet row after a run of passed bytes whose last
-// one is given, and what counts at the end of the file in the state at row.
 struct PlainMatching {};
 struct WholeWordMatching {};
 
-inline uint16_t QuietRowAfterRun(PlainMatching, uint16_t row, uint8_t)
+inline uint16_t QuietRowAfterRun(PlainMatching, uint16_t row, const volatile uint8_t*)
 {
     return row;
 }
 
-inline uint16_t QuietRowAfterRun(WholeWordMatching, uint16_t, uint8_t last)
+// The last byte is read from the buffer again (volatile), so that the loop that passed it
+// need not keep a copy of every byte.
+inline uint16_t QuietRowAfterRun(WholeWordMatching, uint16_t, const volatile uint8_t* last)
 {
-    return QuietRowAfter(last);
+    return cache.quietRowAfter[*last];
 }
 
 inline int16_t FoundAtEnd(PlainMatching, uint16_t)
@@ -741,7 +737,7 @@ int16_t RunSteps()
             while (startsText[*p] == 0)
                 p++;
             if (p != from)
-                steps = rows + QuietRowAfterRun(Matching(), static_cast<uint16_t>(steps - rows), p[-1]);
+                steps = rows + QuietRowAfterRun(Matching(), static_cast<uint16_t>(steps - rows), p - 1);
         } else if (steps == rows + InsideQuietRow) {
             while (cache.startsClose[*p] == 0)
                 p++;
@@ -754,7 +750,7 @@ int16_t RunSteps()
             } else if (next <= AfterWordQuietRow) {
                 while (startsText[*p] == 0)
                     p++;
-                steps = rows + QuietRowAfterRun(Matching(), next, p[-1]);
+                steps = rows + QuietRowAfterRun(Matching(), next, p - 1);
             } else {
                 break;
             }

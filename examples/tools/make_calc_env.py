@@ -24,7 +24,7 @@ EUROPE = [
     ("Rupee", "85"), ("Rupiah", "16000"), ("Won", "1450"), ("Col. Peso", "4400"), ("Krona", "11"),
     None, None, None, None, None, None,
 ]
-TABLES = {"factory": CURRENCIES, "europe": EUROPE}
+
 
 
 def calc_real(decimal):
@@ -47,7 +47,7 @@ def calc_real(decimal):
 def main():
     output = sys.argv[1]
     base = int(sys.argv[2], 0) if len(sys.argv) > 2 else 0x40
-    currencies = TABLES[sys.argv[3] if len(sys.argv) > 3 else "factory"]
+    currencies = EUROPE if len(sys.argv) > 3 and sys.argv[3] == "europe" else CURRENCIES
     size = base + 1825 + 96
     data = bytearray(size)
     data[0:6] = b"HPCNF1"
