@@ -267,7 +267,7 @@ void CaptureState(CombinedState* state)
     for (int16_t i = 0; i < table.liveCount; i++)
         state->offset[i] = static_cast<uint8_t>(table.matchers[i].current - table.matchers[i].start);
     state->inComment = table.inComment;
-    state->afterWord = table.afterWord && !table.inComment;
+    state->afterWord = table.wholeWords && table.afterWord && !table.inComment;
 }
 
 void RestoreState(int16_t index)
@@ -693,9 +693,11 @@ void ConvertFound(CurrencyRecord* records, int16_t found)
 struct PlainMatching {};
 struct WholeWordMatching {};
 
-inline uint16_t QuietRowAfterRun(PlainMatching, uint16_t row, const volatile uint8_t*)
+// Without whole words no state follows a word, and the quiet row is a constant: the next
+// lookup need not wait for the one before the passed bytes.
+inline uint16_t QuietRowAfterRun(PlainMatching, uint16_t, const volatile uint8_t*)
 {
-    return row;
+    return OutsideQuietRow;
 }
 
 // The last byte is read from the buffer again (volatile), so that the loop that passed it
