@@ -1,62 +1,88 @@
 #!/usr/bin/env bash
-# Figures of the MS-DOS program under DOSBox: the size of KAMBIO.EXE, the least free
-# conventional memory it runs a full update in, and the time of a full update of a
-# 100 KB rate page at a fixed emulated speed, beside the host build's instruction count
-# for the same run. Needs Open Watcom on PATH, dosbox and valgrind.
-# Usage: bench/dos_run.sh [cycles]   (DOSBox cycles per millisecond, default 3000)
+# Figures of the MS-DOS program under DOSBox, as the palmtop runs it (NO87=1: no 8087):
+# the size of KAMBIO.EXE; the instructions of a full update of a 1 KB page and of the
+# 300 KB bench page, from the BIOS timer ticks around the run with DOSBox's normal core at
+# a fixed cycle count (one instruction a cycle, checked against a loop of known length);
+# the DOS reads of each run; and the least free conventional memory a full update runs
+# in. Needs Open Watcom (WATCOM set), dosbox and python3.
+# Usage: bench/dos_run.sh [build folder of the DOS program]   (default: build-dos)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cycles=${1:-3000}
-cmake -S "$top" -B "$top/build-dos" -G "Watcom WMake" -DCMAKE_SYSTEM_NAME=DOS -DCMAKE_SYSTEM_PROCESSOR=I86 \
-    -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-cmake --build "$top/build-dos" >/dev/null
-cmake -S "$top" -B "$top/build" >/dev/null && cmake --build "$top/build" -j >/dev/null
+export WATCOM=${WATCOM:-/opt/watcom}   # the Open Watcom installation the dos preset uses
+build=${1:-$top/build-dos}
+if [ "$build" = "$top/build-dos" ]; then
+    cmake --preset dos >/dev/null
+    cmake --build --preset dos >/dev/null
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "KAMBIO.EXE: $(stat -c %s "$top/build-dos/kambio.exe") bytes"
+echo "KAMBIO.EXE: $(stat -c %s "$build/kambio.exe") bytes"
 
-python3 "$top/bench/make_bench_drive.py" "$work/page" 0.1
 drive=$work/c
-mkdir -p "$drive"
-cp -R "$work/page/c/." "$drive/"
-cp "$work/page/kambio.cfg" "$drive/KAMBIO.CFG"
-cp "$top/build-dos/kambio.exe" "$drive/KAMBIO.EXE"
-cp "$top/build-dos/dos/runtest.exe" "$drive/RUNTEST.EXE"
-cp "$top/build-dos/dos/hpbios.exe" "$drive/HPBIOS.EXE"
-cp "$drive/_DAT/CALC.ENV" "$work/CALC.ORIG"
-echo "rate page: $(stat -c %s "$drive/RATES/BIG.HTM") bytes"
-
 dosbox_run() {   # cycles, batch lines...
-    local speed=$1
+    local cycles=$1
     shift
     printf '%s\r\n' "$@" > "$drive/TEST.BAT"
-    printf '[sdl]\noutput=surface\n[cpu]\ncycles=%s\n[autoexec]\nmount c "%s"\nc:\ncall TEST.BAT\nexit\n' "$speed" "$drive" > "$work/dosbox.conf"
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 dosbox -conf "$work/dosbox.conf" >/dev/null 2>&1
+    printf '[sdl]\noutput=surface\n[cpu]\ncore=normal\ncycles=fixed %s\n[autoexec]\nmount c "%s"\nc:\ncall TEST.BAT\nexit\n' \
+        "$cycles" "$drive" > "$work/dosbox.conf"
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 1200 dosbox -conf "$work/dosbox.conf" >/dev/null 2>&1
+}
+field() { tr -d '\r' < "$drive/TICKS.TXT" | awk "{print \$$1}"; }
+
+# A drive with the bench page of the given size in megabytes.
+make_drive() {
+    rm -rf "$drive" "$work/page"
+    python3 "$top/bench/make_bench_drive.py" "$work/page" "$1"
+    mkdir -p "$drive"
+    cp -R "$work/page/c/." "$drive/"
+    cp "$work/page/kambio.cfg" "$drive/KAMBIO.CFG"
+    cp "$build/kambio.exe" "$drive/KAMBIO.EXE"
+    for helper in runtest hpbios calib; do cp "$build/dos/$helper.exe" "$drive/${helper^^}.EXE"; done
+    cp "$drive/_DAT/CALC.ENV" "$work/CALC.ORIG"
 }
 
-# The least free memory: 8 KB steps down from 128 KB until the update fails.
-least=none
-for kb in 128 120 112 104 96 88 80 72 64; do
+# Instructions per tick at the cycle count: a loop of 5,242,800 instructions.
+per_tick() {
+    dosbox_run "$1" "RUNTEST CALIB.EXE"
+    python3 -c "print(5242800 / $(field 1))"
+}
+
+# Instructions of a full update (NO87=1) at the cycle count, and its DOS reads; the figures
+# are kept in $work/last as "instructions bytes".
+measure() {
+    local cycles=$1 what=$2
+    local rate
+    rate=$(per_tick "$cycles")
     cp "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"
-    dosbox_run max "HPBIOS" "RUNTEST /M$kb KAMBIO.EXE"
+    dosbox_run "$cycles" "HPBIOS" "SET NO87=1" "RUNTEST KAMBIO.EXE"
+    [ "$(tr -d '\r\n' < "$drive/STATUS.TXT")" = 0 ] || { echo "$what: the run failed"; exit 1; }
+    local ticks reads bytes
+    ticks=$(field 1)
+    reads=$(field 2)
+    bytes=$(stat -c %s "$drive/RATES/BIG.HTM")
+    python3 -c "
+n = $ticks * $rate
+print('$what: %d-byte page, %.2f million instructions, %d DOS reads' % ($bytes, n / 1e6, $reads))
+open('$work/last', 'w').write('%d %d\\n' % (n, $bytes))"
+}
+
+make_drive 0.001
+measure 200 "full update of a 1 KB page"
+read -r small small_bytes < "$work/last"
+make_drive 0.3
+measure 2000 "full update of the bench page"
+read -r big big_bytes < "$work/last"
+python3 -c "print('the scan: %.2f instructions a page byte (the two runs\' difference over their pages\' difference)' % (($big - $small) / ($big_bytes - $small_bytes)))"
+
+# The least free memory: 8 KB steps down from 160 KB until the update fails.
+least=none
+for kb in 160 152 144 136 128 120 112 104 96 88 80 72 64; do
+    cp "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"
+    dosbox_run max "HPBIOS" "SET NO87=1" "RUNTEST /M$kb KAMBIO.EXE"
     if [ "$(tr -d '\r\n' < "$drive/STATUS.TXT")" = 0 ] && ! cmp -s "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"; then
         least=$kb
     else
         break
     fi
 done
-echo "runs a full update with $least KB of free conventional memory (and fails with 8 KB less)"
-
-# Time of a full update at fixed cycles: the run with the update, less the same session without it.
-seconds() { date +%s.%N; }
-cp "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"
-start=$(seconds); dosbox_run "$cycles" "HPBIOS"; empty=$(python3 -c "print($(seconds) - $start)")
-start=$(seconds); dosbox_run "$cycles" "HPBIOS" "RUNTEST KAMBIO.EXE"; full=$(python3 -c "print($(seconds) - $start)")
-echo "full update under DOSBox at cycles=$cycles: $(python3 -c "print('%.2f' % ($full - $empty))") s (status $(tr -d '\r\n' < "$drive/STATUS.TXT"))"
-
-mkdir -p "$work/prog"
-cp "$top/build/kambio" "$work/prog/kambio"
-cp "$work/page/kambio.cfg" "$work/prog/kambio.cfg"
-cp "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"
-KAMBIO_DRIVE_C="$drive" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$work/prog/kambio" </dev/null >/dev/null 2>&1
-echo "host build, same run: $(grep -E '^(summary|totals):' "$work/cg.out" | head -1 | awk '{print $2}') instructions under callgrind"
+echo "runs a full update of the bench page with $least KB of free conventional memory (and fails with 8 KB less)"

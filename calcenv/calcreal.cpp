@@ -4,8 +4,8 @@
 #include "calcenv/calcreal.h"
 
 #include "core/decimal.h"
+#include "core/real.h"
 
-#include <math.h>
 #include <string.h>
 
 namespace {
@@ -59,7 +59,7 @@ double DecodeCalcReal(const uint8_t* field)
     if (allZero)
         return 0.0;
     if (exponent > LargestTextExponent)
-        return HUGE_VAL;
+        return RealInfinity();
     if (exponent < SmallestTextExponent)
         return 0.0;
 
@@ -84,7 +84,7 @@ double DecodeCalcReal(const uint8_t* field)
 void EncodeCalcReal(double value, uint8_t* field)
 {
     // Neither zero, a negative, an infinity nor a NaN has an encoding; NaN fails every test.
-    if (!(value > 0.0) || value > 1.7976931348623157e308)
+    if (!RealAbove(value, 0.0) || !RealIsFinite(value))
         return;
     // The digits are those Calc stores when the number is typed: the shortest decimal
     // that reads back as this very double.

@@ -7,6 +7,7 @@
 #include "config/store.h"
 #include "core/decimal.h"
 #include "core/format.h"
+#include "core/real.h"
 #include "core/report.h"
 #include "core/status.h"
 #include "platform/platform.h"
@@ -18,7 +19,6 @@ namespace {
 const int16_t FieldCount = 3;   // fields of a currency entry; later ones are ignored
 const int16_t NamesRoom = 160;  // the names a trial lists as lacking in Calc, with their commas
 const char PlaceholderEntry[] = "Name,1,1.0";
-const double LargestFactor = 1.7976931348623157e308;
 
 // The fields of a comma-separated value, found in a working copy of it.
 struct Fields {
@@ -167,9 +167,9 @@ const char* ReadEntryFields(CurrencyRecord* record, const Fields* fields)
     record->factor = ReadFactor(fields->field[2], &record->reversed);
     if (record->reversed && record->position == 0)
         return "The base currency cannot have a /N factor in cfg entry %s\n";
-    if (!(record->factor > 0.0))
+    if (!RealAbove(record->factor, 0.0))
         return " Multiplication Factor must be greater than 0.0 in cfg entry %s\n";
-    if (record->factor > LargestFactor)
+    if (!RealIsFinite(record->factor))
         return "Multiplication Factor too large in cfg entry %s\n";
     return 0;
 }

@@ -198,3 +198,16 @@ uint16_t DivideBigSmall(BigNumber* n, uint16_t divisor)
     Trim(n);
     return static_cast<uint16_t>(rest);
 }
+
+uint64_t BigBitsFrom(const BigNumber* n, int32_t from)
+{
+    int32_t limb = from / 16;
+    int16_t shift = static_cast<int16_t>(from % 16);
+    uint64_t bits = 0;
+    for (int16_t k = 3; k >= 0; k--)
+        bits = (bits << 16) | (limb + k < n->length ? n->limb[limb + k] : 0);
+    bits >>= shift;
+    if (shift != 0 && limb + 4 < n->length)
+        bits |= static_cast<uint64_t>(n->limb[limb + 4]) << (64 - shift);
+    return bits;
+}

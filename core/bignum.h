@@ -36,6 +36,8 @@ void SubtractBig(BigNumber* a, const BigNumber* b);
 void SetBigBit(BigNumber* n, int32_t bit);
 // The low 64 bits.
 uint64_t LowBigBits(const BigNumber* n);
+// The 64 bits from bit from up.
+uint64_t BigBitsFrom(const BigNumber* n, int32_t from);
 // Divides a by b (b nonzero) when the quotient is below 2^quotientBits (at most 64):
 // gives the quotient and leaves the remainder in a.
 uint64_t DivideBig(BigNumber* a, const BigNumber* b, int16_t quotientBits);

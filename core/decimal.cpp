@@ -3,8 +3,8 @@
 #include "core/decimal.h"
 
 #include "core/bignum.h"
+#include "core/real.h"
 
-#include <math.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -32,26 +32,10 @@ bool IsDigit(char c)
 double RoundToDouble(const BigNumber* q, int32_t binaryExponent, bool sticky)
 {
     int32_t length = BigBitLength(q);
-    if (length == 0)
-        return 0.0;
-    int32_t lead = length - 1 + binaryExponent;
-    if (lead > 1023)
-        return HUGE_VAL;
-    int32_t precision = 53;
-    if (lead < -1022)
-        precision = 53 - (-1022 - lead);
-    int32_t drop = length - precision;
-    if (drop < 0)
-        drop = 0;
-    double mantissa = 0.0;
-    for (int32_t bit = length - 1; bit >= drop; bit--)
-        mantissa = mantissa * 2.0 + (TestBigBit(q, bit) ? 1.0 : 0.0);
-    if (drop > 0 && TestBigBit(q, drop - 1)) {
-        bool odd = fmod(mantissa, 2.0) != 0.0;
-        if (sticky || AnyBigBitBelow(q, drop - 1) || odd)
-            mantissa += 1.0;
-    }
-    return ldexp(mantissa, static_cast<int>(binaryExponent + drop));
+    int32_t drop = length > 63 ? length - 63 : 0;   // the top 63 bits decide; the rest is sticky
+    if (drop > 0 && AnyBigBitBelow(q, drop))
+        sticky = true;
+    return RealOfParts(false, BigBitsFrom(q, drop), binaryExponent + drop, sticky);
 }
 
 // digits: the significant digits as a number (dividend), times 10^exponent.
@@ -179,18 +163,22 @@ double ConvertDecimalText(const char* text, const char** end)
     int32_t magnitude = digitCount + scale;
     double value;
     if (magnitude > LargestMagnitude) {
-        value = HUGE_VAL;
+        value = RealInfinity();
     } else if (magnitude < SmallestMagnitude) {
         value = 0.0;
     } else if (digitCount <= 15 && scale >= -22 && scale <= 22) {
-        // Exact digits and an exact power of ten: one correctly rounded operation.
-        double digits = 0.0;
+        // Exact digits and an exact power of ten (5^22 x 2^22 has 52 bits): one correctly
+        // rounded operation.
+        uint64_t digits = 0;
         for (int32_t k = first; k <= last; k++)
-            digits = digits * 10.0 + ((k < integerDigits ? integerStart[k] : fractionStart[k - integerDigits]) - '0');
-        double power = 1.0;
-        for (int32_t i = 0; i < (scale < 0 ? -scale : scale); i++)
-            power *= 10.0;
-        value = scale < 0 ? digits / power : digits * power;
+            digits = digits * 10 + static_cast<uint64_t>((k < integerDigits ? integerStart[k] : fractionStart[k - integerDigits]) - '0');
+        int16_t magnitudeOfScale = static_cast<int16_t>(scale < 0 ? -scale : scale);
+        uint64_t fives = 1;
+        for (int16_t i = 0; i < magnitudeOfScale; i++)
+            fives *= 5;
+        double power = RealOfParts(false, fives, magnitudeOfScale, false);
+        double exact = RealOfUnsigned(digits);
+        value = scale < 0 ? DivideReals(exact, power) : MultiplyReals(exact, power);
     } else {
         SetBigNumber(&dividend, 0);
         int32_t limit = truncated ? first + SignificantDigits - 1 : last;
@@ -200,7 +188,7 @@ double ConvertDecimalText(const char* text, const char** end)
             MultiplyBigAdd(&dividend, 10, 1);
         value = ScaleByPowerOfTen(scale);
     }
-    return negative ? -value : value;
+    return negative ? NegateReal(value) : value;
 }
 
 // ---- The shortest decimal of a double ----

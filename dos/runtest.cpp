@@ -2,6 +2,8 @@
 // when there is none: a file, whose end the program can see, unlike the NUL device),
 // standard output in OUT.TXT and the error stream in ERR.TXT, and writes its exit status
 // to STATUS.TXT, since the emulator's shell redirects neither stream 2 nor the status.
+// It also writes to TICKS.TXT the BIOS timer ticks the run took and the DOS reads it
+// made (counted by HPBIOS, 0 without it).
 // Usage: RUNTEST [/M<kilobytes>] PROGRAM [ARGUMENTS...]; /M leaves only that much free
 // conventional memory for the program.
 #include <dos.h>
@@ -11,6 +13,22 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+
+// The BIOS tick count at 0040:006Ch.
+static unsigned long Ticks()
+{
+    return *static_cast<volatile unsigned long __far*>(MK_FP(0x0040, 0x006C));
+}
+
+// The DOS reads HPBIOS counted so far (INT 15h, AX=4DD5h), or 0.
+static unsigned long Reads()
+{
+    union REGS r;
+    r.w.ax = 0x4DD5;
+    r.w.dx = 0;
+    int86(0x15, &r, &r);
+    return r.w.ax == 0x4DD5 ? 0 : (static_cast<unsigned long>(r.w.dx) << 16) | r.w.ax;
+}
 
 int main(int argc, char** argv)
 {
@@ -41,7 +59,11 @@ int main(int argc, char** argv)
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    unsigned long readsBefore = Reads();
+    unsigned long ticksBefore = Ticks();
     int status = spawnv(P_WAIT, argv[first], argv + first);
+    unsigned long ticks = Ticks() - ticksBefore;
+    unsigned long reads = Reads() - readsBefore;
     dup2(savedIn, 0);
     dup2(savedOut, 1);
     dup2(savedErr, 2);
@@ -51,6 +73,11 @@ int main(int argc, char** argv)
     FILE* file = fopen("STATUS.TXT", "w");
     if (file != 0) {
         fprintf(file, "%d\n", status);
+        fclose(file);
+    }
+    file = fopen("TICKS.TXT", "w");
+    if (file != 0) {
+        fprintf(file, "%lu %lu\n", ticks, reads);
         fclose(file);
     }
     return 0;

@@ -14,7 +14,6 @@
 
 #include <conio.h>
 #include <dos.h>
-#include <float.h>
 #include <fcntl.h>
 #include <i86.h>
 #include <io.h>
@@ -23,11 +22,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-namespace {
+// The program does no floating-point arithmetic of the compiler's (core/real does it in
+// integer code), but the compiler marks every module that holds a double. These two
+// definitions answer those marks in place of the C library's, which would bring in the
+// number formatting of printf and of the iostreams, and with it a floating-point library.
+extern "C" int _fltused_ = 0;
+extern "C" int __ppfltused_ = 0;
+#pragma aux _fltused_ "*"
+#pragma aux __ppfltused_ "*"
 
-// Every floating-point operation rounds to double precision, as on the host, not to the
-// 8087's extended precision; set before main runs.
-unsigned int precisionControl = _control87(PC_53, MCW_PC);
+namespace {
 
 // ---- Console input ----
 

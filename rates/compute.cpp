@@ -3,17 +3,16 @@
 // currency keeps the base's ratio of rate1 to rate2.
 #include "rates/compute.h"
 
+#include "core/real.h"
 #include "core/report.h"
 #include "core/status.h"
 
 namespace {
 
-const double LargestDouble = 1.7976931348623157e308;
-
 // True for a value that Calc's number format can hold: greater than 0 and finite.
 bool IsEncodable(double value)
 {
-    return value > 0.0 && value <= LargestDouble;
+    return RealAbove(value, 0.0) && RealIsFinite(value);
 }
 
 }  // namespace
@@ -31,16 +30,18 @@ void ComputeRates(CurrencyRecord* records)
                     anchor->rate1, anchor->rate2);
         return;   // a trial goes on without new rates
     }
-    double rate2PerUnit = anchor->rate2 / anchor->factor;
-    double rate1PerRate2 = anchor->rate1 / anchor->rate2;
+    double rate2PerUnit = DivideReals(anchor->rate2, anchor->factor);
+    double rate1PerRate2 = DivideReals(anchor->rate1, anchor->rate2);
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         CurrencyRecord* record = &records[slot];
         if (record->state != Converted)
             continue;
         // A reversed rate is the base's price of factor units of this currency.
-        double rate2 = record->reversed ? record->factor * anchor->factor / record->value * anchor->rate2
-                                        : record->value * rate2PerUnit;
-        double rate1 = rate2 * rate1PerRate2;
+        double rate2 = record->reversed ? MultiplyReals(DivideReals(MultiplyReals(record->factor, anchor->factor),
+                                                                    record->value),
+                                                        anchor->rate2)
+                                        : MultiplyReals(record->value, rate2PerUnit);
+        double rate1 = MultiplyReals(rate2, rate1PerRate2);
         if (!IsEncodable(rate1) || !IsEncodable(rate2)) {
             ReportFault(slot, ExitBaseRates, "Rate of %s relative to base currency %s is out of range\n", record->name,
                         anchor->name);

@@ -13,6 +13,7 @@
 #include "rates/scanner.h"
 
 #include "core/decimal.h"
+#include "core/real.h"
 #include "core/report.h"
 #include "core/status.h"
 #include "platform/platform.h"
@@ -618,7 +619,7 @@ bool ReadRateValue(CurrencyRecord* record)
     if (!read)
         return false;
     record->value = ConvertDecimalText(number, nullptr);
-    if (!(record->value > 0.0)) {
+    if (!RealAbove(record->value, 0.0)) {
         ReportFault(readingSlot, ExitRateNumber, "Illegal Numeric value (%lf) while reading value for %s\n", record->value,
                     record->searchText);
         return false;

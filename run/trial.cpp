@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "core/decimal.h"
 #include "core/format.h"
+#include "core/real.h"
 #include "core/report.h"
 
 #include <string.h>
@@ -15,7 +16,6 @@ namespace {
 const int16_t NumberRoom = 18;    // characters of a rate on the report
 const int16_t ValueRoom = 12;     // characters of the value taken
 const int16_t MaxDigits = 17;
-const double LargestDouble = 1.7976931348623157e308;
 
 // The characters of a decimal in plain form: n significant digits, the first of them at
 // the power of ten exponent.
@@ -64,7 +64,7 @@ void WriteDigits(uint64_t mantissa, int16_t n, int16_t exponent, bool scientific
 // that fits, else rounded to as many digits as fit, else with a power of ten.
 void FormatNumber(double value, int16_t room, char* out)
 {
-    if (!(value > 0.0) || value > LargestDouble) {
+    if (!RealAbove(value, 0.0) || !RealIsFinite(value)) {
         FormatText(out, static_cast<int16_t>(room + 1), "%.0f", value);
         return;
     }
@@ -98,12 +98,12 @@ void FormatNumber(double value, int16_t room, char* out)
 // The change from before to after, in percent with two decimals, or "-" without a before.
 void FormatChange(double before, double after, char* out)
 {
-    if (!(before > 0.0) || before > LargestDouble) {
+    if (!RealAbove(before, 0.0) || !RealIsFinite(before)) {
         strcpy(out, "-");
         return;
     }
-    double change = (after / before - 1.0) * 100.0;
-    FormatText(out, 16, "%s%.2f %%", change > 0.0 ? "+" : "", change);
+    double change = MultiplyReals(SubtractReals(DivideReals(after, before), 1.0), 100.0);
+    FormatText(out, 16, "%s%.2f %%", RealAbove(change, 0.0) ? "+" : "", change);
     if (strcmp(out, "-0.00 %") == 0)
         strcpy(out, "0.00 %");
 }

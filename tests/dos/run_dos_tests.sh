@@ -7,8 +7,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 host=${1:-$top/build/kambio}
 
-if ! command -v wcl >/dev/null 2>&1; then
-    echo "Open Watcom not found (no wcl on PATH, WATCOM not set up): DOS tests skipped"
+export WATCOM=${WATCOM:-/opt/watcom}   # the Open Watcom installation the dos preset uses
+if [ ! -x "$WATCOM/binl64/wcl" ]; then
+    echo "Open Watcom not found at $WATCOM: DOS tests skipped"
     exit 0
 fi
 if ! command -v dosbox >/dev/null 2>&1; then
@@ -18,9 +19,7 @@ if ! command -v dosbox >/dev/null 2>&1; then
     command -v dosbox >/dev/null 2>&1 || { echo "dosbox not found: DOS tests skipped"; exit 0; }
 fi
 
-cmake -S "$top" -B "$top/build-dos" -G "Watcom WMake" -DCMAKE_SYSTEM_NAME=DOS -DCMAKE_SYSTEM_PROCESSOR=I86 \
-    -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-cmake --build "$top/build-dos" >/dev/null
+(cd "$top" && cmake --preset dos >/dev/null && cmake --build --preset dos >/dev/null)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -90,6 +89,11 @@ same_file() {
 }
 
 text() { tr -d '\r' < "$1"; }
+
+# 0. No floating point in the program: no 8087 emulator, no floating-point library, no
+#    call of the compiler's floating-point routines.
+check "no floating-point library or emulator in KAMBIO.EXE" "" \
+    "$(grep -E 'Module: .*(maths[a-z0-9]*\.lib|emu[a-z0-9]*\.lib|fltused|iofefg)|__F[DSM][A-Z]|__EM[A-Z]|__init_87' "$top/build-dos/kambio.map" || true)"
 
 # 1. The wrong machine: no HP BIOS in DOSBox.
 drive=$work/wrong

@@ -1,0 +1,45 @@
+// IEEE-754 double arithmetic of the program's own, in integer code: the same results bit
+// for bit on every build, the palmtop without an 8087 included. Every operation rounds to
+// nearest, ties to even, and handles zeros, subnormals, infinities and NaNs as the PC's
+// SSE unit does (a NaN operand is passed on quieted, the first one when both are; an
+// invalid operation gives the negative quiet NaN). No other code does arithmetic on
+// doubles: they are stored and passed, and go through these functions.
+#ifndef KAMBIO_REAL_H
+#define KAMBIO_REAL_H
+
+#include <stdint.h>
+
+// The bits of a double, and the double of 64 bits.
+uint64_t RealBits(double value);
+double RealOfBits(uint64_t bits);
+
+double AddReals(double a, double b);
+double SubtractReals(double a, double b);
+double MultiplyReals(double a, double b);
+double DivideReals(double a, double b);
+
+// a with its sign turned.
+double NegateReal(double a);
+
+// -1, 0 or 1 as a is below, equal to (0 and -0 alike) or above b; 2 when either is a NaN.
+int16_t CompareReals(double a, double b);
+// a < b, a > b, a == b: false when either is a NaN.
+bool RealBelow(double a, double b);
+bool RealAbove(double a, double b);
+bool RealsEqual(double a, double b);
+
+// True for a number that is neither infinite nor a NaN.
+bool RealIsFinite(double a);
+
+// The double nearest to the integer (exact up to 2^53).
+double RealOfInteger(int32_t number);
+double RealOfUnsigned(uint64_t number);
+
+// sign x mantissa x 2^power, rounded once to the nearest double (ties to even), with
+// sticky telling that something nonzero below the mantissa's last bit was dropped.
+double RealOfParts(bool negative, uint64_t mantissa, int32_t power, bool sticky);
+
+// The positive infinity and a quiet NaN.
+double RealInfinity();
+
+#endif
