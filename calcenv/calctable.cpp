@@ -3,6 +3,7 @@
 #include "calcenv/currency.h"
 
 #include "calcenv/calcreal.h"
+#include "core/format.h"
 #include "core/report.h"
 #include "core/status.h"
 #include "platform/platform.h"
@@ -14,7 +15,7 @@ const char CalcBakPath[] = "c:\\_dat\\calc.bak";
 
 namespace {
 
-const char CalcNewPath[] = "c:\\_dat\\calc.$$$";   // the rewritten file until it is whole
+const char CalcNewPath[] = "c:\\_dat\\calc.$$$";   // the rewritten file once it is whole
 const char CalcMagic[] = "HPCNF1";
 const uint16_t MagicLength = 6;
 const uint16_t BaseOffset = 6;        // where the table base B is stored
@@ -125,8 +126,42 @@ void ReleaseCalcImage()
     image.size = 0;
 }
 
+namespace {
+
+// A replacement of Calc's file cut short between its last two steps (the old file
+// deleted, the new one not yet renamed) is finished, and that ends the run: the update it
+// belonged to is complete, and the backup still holds the file from before it. The new
+// file counts as whole when it begins with the magic and holds the currency table; it was
+// renamed to its name only once it was written and closed.
+void FinishCutShortUpdate()
+{
+    int16_t file = OpenWaitingReplacement(CalcEnvPath);
+    if (file == NoFile)
+        return;
+    uint8_t head[BaseOffset + 2];
+    bool whole = ReadBinary(file, head, sizeof head) == static_cast<int32_t>(sizeof head) &&
+                 memcmp(head, CalcMagic, MagicLength) == 0;
+    int32_t length = SeekBinaryEnd(file);
+    CloseBinary(file);
+    uint32_t tableEnd = static_cast<uint32_t>(head[BaseOffset] | (head[BaseOffset + 1] << 8)) + TablesEnd;
+    if (!whole || length < 0 || static_cast<uint32_t>(length) < tableEnd || length > LargestImage)
+        return;
+    if (InTrial()) {
+        PrintOutput("%s holds an update of %s that was cut short; a real run puts it in its place\n", CalcNewPath,
+                    CalcEnvPath);
+        EndRun(ExitSuccess);
+    }
+    if (!FinishReplacement(CalcEnvPath))
+        ReportError(ExitCalcRewrite, "Unable to write to %s\n", CalcEnvPath);
+    PrintOutput("Finished the update that was cut short: %s is now %s\n", CalcNewPath, CalcEnvPath);
+    EndRun(ExitSuccess);
+}
+
+}  // namespace
+
 int16_t LoadCalcCurrencies(CurrencyRecord* records)
 {
+    FinishCutShortUpdate();
     ReadImage();
     if (!InTrial())
         WriteBackup();
@@ -151,16 +186,13 @@ void StoreCalcCurrencies(const CurrencyRecord* records)
         EncodeCalcReal(records[slot].rate1, image.rateTable1 + slot * CalcRealSize);
     }
     // The new image is written beside the file and takes its place only once it is whole,
-    // so that a failure leaves Calc's file as it was. A file that has vanished, or cannot
-    // be written, is not made anew.
-    if (!ExistingFileWritable(CalcEnvPath))
+    // so that a failure leaves Calc's file as it was. A file that has vanished is not made
+    // anew, and one the user made read-only is not replaced.
+    int16_t file = FileExists(CalcEnvPath) ? BeginBinaryReplacement(CalcEnvPath) : NoFile;
+    if (file == NoFile)
         ReportError(ExitCalcRewrite, "Unable to open %s\n", CalcEnvPath);
-    int16_t file = CreateBinaryWrite(CalcNewPath);
-    bool written = file != NoFile && WriteBinary(file, image.data, image.size) == image.size;
-    bool closed = file != NoFile && CloseBinary(file);
-    if (!written || !closed || !ReplaceFile(CalcNewPath, CalcEnvPath)) {
-        RemoveFile(CalcNewPath);
+    bool written = WriteBinary(file, image.data, image.size) == image.size;
+    if (!EndBinaryReplacement(file, written, CalcEnvPath))
         ReportError(ExitCalcRewrite, "Unable to write to %s\n", CalcEnvPath);
-    }
     ReleaseCalcImage();
 }

@@ -12,7 +12,9 @@ extern const char CalcBakPath[];   // "c:\_dat\calc.bak"
 
 // Reads Calc's environment file whole, writes the backup (not in a trial), checks the
 // magic and fills all 21 slots; gives the number of named slots (the image is released
-// when it is 0). Every failure ends the run with status 1.
+// when it is 0). Every failure ends the run with status 1. When an earlier run's
+// replacement of the file was cut short, it finishes that instead and ends the run with
+// status 0 (a trial only says so).
 int16_t LoadCalcCurrencies(CurrencyRecord* records);
 
 // Encodes the rates of the Converted slots into the image and rewrites Calc's environment

@@ -30,9 +30,7 @@ void WriteDefaultConfig(const char* path, const CurrencyRecord* records)
 {
     // Written beside its place and put there once whole, so that a failure leaves no
     // half-written configuration file behind.
-    char replacement[KAMBIO_MAX_PATH];
-    FormReplacementPath(path, replacement);
-    TextFile* file = replacement[0] != '\0' ? CreateTextWrite(replacement) : nullptr;
+    TextFile* file = BeginTextReplacement(path);
     if (file == nullptr)
         ReportError(ExitDefaultConfig, "Unable to create %s\n", path);
     PrintOutput("Creating configuration file %s\n", path);
@@ -40,6 +38,6 @@ void WriteDefaultConfig(const char* path, const CurrencyRecord* records)
     for (int16_t slot = 0; written && slot < CalcSlotCount; slot++)
         if (records[slot].state > Empty)
             written = WriteTextFormat(file, "%s=%s,%d,%f\n", records[slot].name, records[slot].name, 1, 1.0);
-    if (!CommitReplacement(file, written, replacement, path))
+    if (!EndTextReplacement(file, written, path))
         ReportError(ExitDefaultConfig, "Error writing %s\n", path);
 }

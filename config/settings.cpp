@@ -243,6 +243,26 @@ bool OfferPlaceholder(const char* valuesSection, const char* name)
     return true;
 }
 
+// A save of the configuration file cut short between its last two steps (the old file
+// deleted, the new one not yet renamed) is finished before the file is read; the new one
+// was renamed to its name only once it was written and closed whole.
+void FinishCutShortSave(const char* path)
+{
+    int16_t waiting = OpenWaitingReplacement(path);
+    if (waiting == NoFile)
+        return;
+    CloseBinary(waiting);
+    char name[KAMBIO_MAX_PATH];
+    FormReplacementName(path, name);
+    if (InTrial()) {
+        PrintOutput("%s holds a save of %s that was cut short; a real run puts it in its place first\n", name, path);
+        EndRun(ExitSuccess);
+    }
+    if (!FinishReplacement(path))
+        ReportError(ExitConfigContent, "Unable to open %s\n", path);
+    PrintOutput("Finished the save that was cut short: %s is now %s\n", name, path);
+}
+
 }  // namespace
 
 void FormConfigPath(char* path)
@@ -268,6 +288,7 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
 {
     char path[KAMBIO_MAX_PATH];
     FormConfigPath(path);
+    FinishCutShortSave(path);
     TextFile* probe = OpenTextRead(path);
     if (probe == nullptr && FileExists(path))
         ReportError(ExitConfigContent, "Unable to open %s\n", path);   // never replaced by the default

@@ -351,44 +351,11 @@ void SetConfigEntry(const char* section, const char* key, const char* value, int
     InsertConfigEntry(section, key, value, at);
 }
 
-void FormReplacementPath(const char* path, char* replacement)
-{
-    // The extension is what follows the last point of the last path component.
-    size_t length = strlen(path);
-    size_t stem = length;
-    for (size_t i = length; i > 0; i--) {
-        char c = path[i - 1];
-        if (c == '\\' || c == '/' || c == ':')
-            break;
-        if (c == '.') {
-            stem = i - 1;
-            break;
-        }
-    }
-    if (stem + 5 > static_cast<size_t>(MaxPathLength)) {
-        replacement[0] = '\0';
-        return;
-    }
-    memcpy(replacement, path, stem);
-    strcpy(replacement + stem, ".$$$");
-}
-
-bool CommitReplacement(TextFile* file, bool written, const char* replacement, const char* path)
-{
-    bool closed = CloseText(file);
-    if (written && closed && ReplaceFile(replacement, path))
-        return true;
-    RemoveFile(replacement);
-    return false;
-}
-
 int16_t SaveConfigFile(const char* path)
 {
     if (store.incomplete)
         return 0;
-    char replacement[KAMBIO_MAX_PATH];
-    FormReplacementPath(path, replacement);
-    TextFile* file = replacement[0] != '\0' ? CreateTextWrite(replacement) : nullptr;
+    TextFile* file = BeginTextReplacement(path);
     if (file == nullptr)
         return 0;
     bool written = true;
@@ -397,7 +364,7 @@ int16_t SaveConfigFile(const char* path)
         entry = entry->next;
     for (; entry != nullptr && written; entry = entry->next)
         written = WriteEntry(file, entry);
-    return CommitReplacement(file, written, replacement, path) ? 1 : 0;
+    return EndTextReplacement(file, written, path) ? 1 : 0;
 }
 
 void FreeConfig()

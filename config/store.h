@@ -53,14 +53,6 @@ void AddConfigEntry(char* section, char* key, char* value, int16_t line);
 // not be (path is then as it was). A store whose load met a read error is never saved.
 int16_t SaveConfigFile(const char* path);
 
-// The path of the new file that is written before it replaces path: path with the
-// extension ".$$$".
-void FormReplacementPath(const char* path, char* replacement);
-
-// Closes the new file at replacement and, when everything was written and it closed
-// cleanly, puts it in the place of path; otherwise deletes it. True when it is in place.
-bool CommitReplacement(TextFile* file, bool written, const char* replacement, const char* path);
-
 // Releases every entry and text; the store is empty again.
 void FreeConfig();
 

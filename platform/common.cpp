@@ -18,12 +18,12 @@ bool OpenByteStream(ByteStream* stream, const char* path)
     return stream->file != NoFile;
 }
 
-void SeekByteStream(ByteStream* stream, int32_t offset)
+bool SeekByteStream(ByteStream* stream, int32_t offset)
 {
-    SeekBinary(stream->file, offset);
     stream->next = stream->buffer + StreamPushBackRoom;
     stream->end = stream->next;
     stream->blockStart = offset;
+    return SeekBinary(stream->file, offset);
 }
 
 int16_t FillByteStream(ByteStream* stream)
@@ -54,6 +54,33 @@ bool CloseByteStream(ByteStream* stream)
     bool closed = CloseBinary(stream->file);
     stream->file = NoFile;
     return closed && !stream->failed;
+}
+
+void FormReplacementName(const char* path, char* name)
+{
+    if (!FormPathWithExtension(path, ".$$$", name))
+        name[0] = '\0';
+}
+
+bool FormPathWithExtension(const char* path, const char* extension, char* out)
+{
+    // The extension is what follows the last point of the last path component.
+    size_t length = strlen(path);
+    size_t stem = length;
+    for (size_t i = length; i > 0; i--) {
+        char c = path[i - 1];
+        if (c == '\\' || c == '/' || c == ':')
+            break;
+        if (c == '.') {
+            stem = i - 1;
+            break;
+        }
+    }
+    if (stem + strlen(extension) + 1 > static_cast<size_t>(MaxPathLength))
+        return false;
+    memcpy(out, path, stem);
+    strcpy(out + stem, extension);
+    return true;
 }
 
 bool JoinPath(char* path, const char* drive, const char* directory, const char* name, const char* extension)

@@ -125,24 +125,6 @@ int16_t CreateBinaryWrite(const char* path)
     return static_cast<int16_t>(handle);
 }
 
-bool ExistingFileWritable(const char* path)
-{
-    int handle;
-    if (_dos_open(path, O_WRONLY, &handle) != 0)
-        return false;
-    _dos_close(handle);
-    return true;
-}
-
-bool ReplaceFile(const char* from, const char* to)
-{
-    // DOS renames only onto a free name: the old file goes first.
-    unsigned attributes;
-    if (_dos_getfileattr(to, &attributes) == 0 && remove(to) != 0)
-        return false;
-    return rename(from, to) == 0;
-}
-
 bool RemoveFile(const char* path)
 {
     return remove(path) == 0;
@@ -224,6 +206,92 @@ bool CloseText(TextFile* file)
     bool closed = fclose(file->file) == 0;
     free(file);
     return closed && !failed;
+}
+
+// ---- Files replaced whole ----
+
+namespace {
+
+bool ReadOnly(const char* path)
+{
+    unsigned attributes;
+    return _dos_getfileattr(path, &attributes) == 0 && (attributes & _A_RDONLY) != 0;
+}
+
+// The new file is renamed to its whole name, then DOS, which renames only onto a free
+// name, deletes the old file and renames the new one into its place. When the rename
+// fails after the deletion, the whole file is left for the next run to finish.
+bool PutInPlace(bool written, const char* path)
+{
+    char writing[KAMBIO_MAX_PATH];
+    char whole[KAMBIO_MAX_PATH];
+    if (!FormPathWithExtension(path, ".$$T", writing) || !FormPathWithExtension(path, ".$$$", whole))
+        return false;
+    if (!written) {
+        remove(writing);
+        return false;
+    }
+    if (FileExists(whole))
+        remove(whole);   // a leftover of a write that failed
+    if (rename(writing, whole) != 0) {
+        remove(writing);
+        return false;
+    }
+    bool existed = FileExists(path);
+    if (existed && remove(path) != 0) {
+        remove(whole);
+        return false;
+    }
+    if (rename(whole, path) != 0) {
+        if (!existed)
+            remove(whole);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int16_t BeginBinaryReplacement(const char* path)
+{
+    char writing[KAMBIO_MAX_PATH];
+    if (!FormPathWithExtension(path, ".$$T", writing) || ReadOnly(path))
+        return NoFile;
+    return CreateBinaryWrite(writing);
+}
+
+TextFile* BeginTextReplacement(const char* path)
+{
+    char writing[KAMBIO_MAX_PATH];
+    if (!FormPathWithExtension(path, ".$$T", writing) || ReadOnly(path))
+        return 0;
+    return OpenText(writing, "wb");
+}
+
+bool EndBinaryReplacement(int16_t file, bool written, const char* path)
+{
+    bool closed = CloseBinary(file);
+    return PutInPlace(written && closed, path);
+}
+
+bool EndTextReplacement(TextFile* file, bool written, const char* path)
+{
+    bool closed = CloseText(file);
+    return PutInPlace(written && closed, path);
+}
+
+int16_t OpenWaitingReplacement(const char* path)
+{
+    char whole[KAMBIO_MAX_PATH];
+    if (FileExists(path) || !FormPathWithExtension(path, ".$$$", whole) || !FileExists(whole))
+        return NoFile;
+    return OpenBinaryRead(whole);
+}
+
+bool FinishReplacement(const char* path)
+{
+    char whole[KAMBIO_MAX_PATH];
+    return !FileExists(path) && FormPathWithExtension(path, ".$$$", whole) && rename(whole, path) == 0;
 }
 
 // ---- The program's own path ----

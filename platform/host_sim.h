@@ -13,6 +13,7 @@ enum FaultKind {
     FaultWrite,
     FaultClose,
     FaultSeek,
+    FaultRename,   // a rename or a deletion, as the replacement of a file makes them
     FaultKindCount
 };
 
@@ -26,6 +27,20 @@ int32_t SimCallCount(FaultKind kind);
 int32_t SimInjectedCount();
 // Allocations from AllocMemory not yet released.
 int32_t SimLiveAllocations();
+
+// The status a stopped run ends with.
+const int16_t SimStoppedStatus = 250;
+// Stops the run dead before its nth step (1 = the next one), as a reset, a hang or a
+// card pulled would: every allocation, open, read, write, close, seek, rename and
+// deletion is a step. Nothing is flushed or closed; the process ends with
+// SimStoppedStatus. 0 stops nothing.
+void SimStopAtStep(int32_t nth);
+// The steps taken since the last SimClearFaults.
+int32_t SimStepCount();
+
+// Makes a file's replacement take two steps as on DOS: the old file deleted, then the
+// new one renamed into its place (false: one atomic rename, the host's own way).
+void SimReplaceAsDos(bool twoSteps);
 
 // Makes EndProcess close every file the platform opened and jump to trap instead of ending
 // the process (for fuzz targets, which must go on); none restores the real end.

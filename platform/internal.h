@@ -22,6 +22,10 @@ bool ReadTextPiece(TextFile* file, char* line);
 // Writes length characters, each line feed as CR LF; false on failure.
 bool WriteTextPiece(TextFile* file, const char* text, size_t length);
 
+// The path with the extension of its last component made extension (out has room for
+// MaxPathLength); false when it would not fit.
+bool FormPathWithExtension(const char* path, const char* extension, char* out);
+
 // Applies one key to an answer line of *length characters: removeLast takes the last
 // character away (and off the screen), a printable character is added and echoed while
 // there is room, anything else is ignored.

@@ -56,16 +56,39 @@ int32_t ReadBinary(int16_t file, void* buffer, uint16_t count);
 int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count);
 // Closes the file; false when closing reports an error (unwritten data included).
 bool CloseBinary(int16_t file);
-// True when an existing file can be opened for writing; it is opened without emptying it
-// and closed again, and a missing file is not created.
-bool ExistingFileWritable(const char* path);
-// Puts the file from in the place of the file to (which need not exist); false on failure,
-// when to is left as it was as far as the system allows.
-bool ReplaceFile(const char* from, const char* to);
 // Deletes the file; false when it cannot.
 bool RemoveFile(const char* path);
 // True when a file of that name exists, whether or not it can be opened.
 bool FileExists(const char* path);
+
+struct TextFile;   // a file read or written in DOS text mode (below)
+
+// ---- Files replaced whole ----------------------------------------------------
+// A file is replaced whole: its new contents are written beside it under the extension
+// ".$$T", which becomes ".$$$" once it is whole and closed, and only then is the ".$$$"
+// file put in the file's place (on DOS in two steps: the old file deleted, then the
+// rename). A ".$$$" file is therefore always whole, and one found where its file is
+// missing is a replacement cut short between those two steps.
+
+// Begins replacing path (which need not exist): its new file, open for writing in binary
+// mode; NoFile when it cannot be made, or when path is a file the user made read-only.
+int16_t BeginBinaryReplacement(const char* path);
+// The same for a text file; none on failure.
+TextFile* BeginTextReplacement(const char* path);
+// Closes the new file; when written is true and it closed cleanly, puts it in the place
+// of path, keeping what the user set on the old file (on the host its permission bits,
+// and for a symbolic link the link, with its target replaced). Otherwise the new file is
+// removed. True when path holds the new contents; on false path is as it was.
+bool EndBinaryReplacement(int16_t file, bool written, const char* path);
+bool EndTextReplacement(TextFile* file, bool written, const char* path);
+// The name of path's whole replacement, as messages give it: path with the extension
+// ".$$$" (an empty text when that would not fit in MaxPathLength).
+void FormReplacementName(const char* path, char* name);
+// Opens for reading the whole replacement of path when path is missing and it is there
+// (a replacement cut short); NoFile otherwise.
+int16_t OpenWaitingReplacement(const char* path);
+// Puts the waiting replacement in the place of path; true when it did.
+bool FinishReplacement(const char* path);
 
 // ---- The byte stream --------------------------------------------------------
 
@@ -83,8 +106,9 @@ struct ByteStream {
 
 // Opens the file for reading as a byte stream; false when it cannot.
 bool OpenByteStream(ByteStream* stream, const char* path);
-// Moves to offset bytes from the start; an offset beyond the end makes the next read meet the end.
-void SeekByteStream(ByteStream* stream, int32_t offset);
+// Moves to offset bytes from the start; an offset beyond the end makes the next read meet
+// the end. False when the move failed.
+bool SeekByteStream(ByteStream* stream, int32_t offset);
 // Refills the buffer and gives the next byte, or EndOfStream; called when next has reached end.
 int16_t FillByteStream(ByteStream* stream);
 // Gives the next byte (0 to 255), or EndOfStream at the end of the file or on a read error.
@@ -106,8 +130,6 @@ void PushBackStreamByte(ByteStream* stream, int16_t byte);
 bool CloseByteStream(ByteStream* stream);
 
 // ---- Text files (DOS text mode: CR dropped and Ctrl-Z ends on reading, LF written as CR LF) ----
-
-struct TextFile;
 
 // Opens an existing file for reading as text; none when it cannot.
 TextFile* OpenTextRead(const char* path);

@@ -802,7 +802,10 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
         return 1;
     if (!OpenByteStream(&stream, job->dataFile))
         ReportError(ExitRateFile, "Unable to open file %s\n", job->dataFile);
-    SeekByteStream(&stream, job->startOffset);
+    if (!SeekByteStream(&stream, job->startOffset)) {
+        CloseByteStream(&stream);
+        ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
+    }
     if (job->startText != nullptr)
         FindStartText(job);
     ScanMatchers(records);

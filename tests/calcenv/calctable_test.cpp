@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -188,13 +190,16 @@ TEST(StoreCalcCurrencies, FailsWithStatus6AndLeavesTheFileAsItWas)
         int nth;
         const char* message;
     };
+    // Armed once the load is done: the steps of the rewrite alone count.
     const Case cases[] = {
         {"deleted", [](const Scratch& s) { unlink(EnvPath(s).c_str()); }, FaultKindCount, 0, "Unable to open c:\\_dat\\calc.env\n"},
-        {"open fails", nullptr, FaultOpen, 1, "Unable to open c:\\_dat\\calc.env\n"},
-        {"the new image cannot be created", nullptr, FaultOpen, 2, "Unable to write to c:\\_dat\\calc.env\n"},
+        {"made read-only", [](const Scratch& s) { chmod(EnvPath(s).c_str(), 0444); }, FaultKindCount, 0,
+         "Unable to open c:\\_dat\\calc.env\n"},
+        {"the new image cannot be created", nullptr, FaultOpen, 1, "Unable to open c:\\_dat\\calc.env\n"},
         {"write fails", nullptr, FaultWrite, 1, "Unable to write to c:\\_dat\\calc.env\n"},
-        {"close fails", nullptr, FaultClose, 2, "Unable to write to c:\\_dat\\calc.env\n"},   // after the check's own
-        {"the replacement fails", nullptr, FaultWrite, 2, "Unable to write to c:\\_dat\\calc.env\n"},
+        {"close fails", nullptr, FaultClose, 1, "Unable to write to c:\\_dat\\calc.env\n"},
+        {"the whole image's rename fails", nullptr, FaultRename, 1, "Unable to write to c:\\_dat\\calc.env\n"},
+        {"the replacement fails", nullptr, FaultRename, 2, "Unable to write to c:\\_dat\\calc.env\n"},
     };
     for (const Case& c : cases) {
         Scratch scratch;
@@ -213,7 +218,7 @@ TEST(StoreCalcCurrencies, FailsWithStatus6AndLeavesTheFileAsItWas)
         });
         EXPECT_EQ(r.status, 6) << c.what;
         EXPECT_EQ(r.err, std::string(c.message) + "Press any key to exit...") << c.what;
-        if (c.between) {
+        if (c.between && std::string(c.what) == "deleted") {
             EXPECT_FALSE(scratch.Exists(EnvPath(scratch))) << "no new file may be created";
         } else {
             Bytes env = MakeCalcEnv(ThreeCurrencies);
@@ -221,6 +226,7 @@ TEST(StoreCalcCurrencies, FailsWithStatus6AndLeavesTheFileAsItWas)
                 << c.what << ": Calc's file stays as it was";
         }
         EXPECT_FALSE(scratch.Exists(scratch.CPath("_dat/calc.$$$"))) << c.what;
+        EXPECT_FALSE(scratch.Exists(scratch.CPath("_dat/calc.$$T"))) << c.what;
     }
 }
 

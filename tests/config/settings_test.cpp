@@ -248,13 +248,17 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
         const char* message;
         bool created;
     };
-    // Opens: calc.env, calc.bak, the probe of the configuration file, then its creation.
+    // Armed once Calc's file is loaded. The steps of the settings: the probe of the
+    // configuration file, the creation of its new file, its writes (the header, the
+    // template, a line a currency), its close and the two renames.
     const Case cases[] = {
-        {FaultOpen, 4, "Unable to create %s\n", false},
-        {FaultWrite, 2, "Error writing %s\n", true},   // the first write is the backup
-        {FaultWrite, 3, "Error writing %s\n", true},
-        {FaultWrite, 5, "Error writing %s\n", true},
-        {FaultClose, 3, "Error writing %s\n", true},   // closes: calc.env, calc.bak, then this file
+        {FaultOpen, 2, "Unable to create %s\n", false},
+        {FaultWrite, 1, "Error writing %s\n", true},
+        {FaultWrite, 2, "Error writing %s\n", true},
+        {FaultWrite, 4, "Error writing %s\n", true},
+        {FaultClose, 1, "Error writing %s\n", true},
+        {FaultRename, 1, "Error writing %s\n", true},
+        {FaultRename, 2, "Error writing %s\n", true},
     };
     for (const Case& c : cases) {
         Scratch fresh;
@@ -262,9 +266,9 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
         RunResult r = fresh.RunChild([&] {
             SimSetProgramPath((fresh.program + "/kambio").c_str());
             SimSetConsoleInput("");
-            SimFailNth(c.kind, c.nth, false);
             CurrencyRecord records[CalcSlotCount];
             LoadCalcCurrencies(records);
+            SimFailNth(c.kind, c.nth, false);
             JobSettings job;
             InitJobSettings(&job);
             ReadConversionSettings(records, &job);
@@ -276,6 +280,7 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
         EXPECT_EQ(r.out.find("Creating configuration file") != std::string::npos, c.created) << message;
         EXPECT_FALSE(fresh.Exists(fresh.ConfigPath())) << "no half-written file is left: " << message;
         EXPECT_FALSE(fresh.Exists(fresh.program + "/kambio.$$$")) << message;
+        EXPECT_FALSE(fresh.Exists(fresh.program + "/kambio.$$T")) << message;
     }
 }
 

@@ -200,7 +200,22 @@ for args in "/T" "/t default" "/?"; do
     fi
 done
 
-# 6. The whole update in 128 KB of free conventional memory.
+# 6. A replacement of CALC.ENV cut short between DOS's two steps (deleted, not yet
+#    renamed) is finished by the next run, which stops there.
+drive=$work/cutshort
+rm -rf "$drive"
+make_drive "$drive"
+mv "$drive/_DAT/CALC.ENV" "$drive/_DAT/CALC.\$\$\$"
+printf 'backup' > "$drive/_DAT/CALC.BAK"
+cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"
+run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE"
+check "cut short: status" "0" "$(text "$drive/STATUS.TXT")"
+check "cut short: what it says" "Kambio v0.6 - Currency Converter (c) the Kambio developers, free software
+Finished the update that was cut short: c:\\_dat\\calc.\$\$\$ is now c:\\_dat\\calc.env" "$(text "$drive/OUT.TXT")"
+same_file "cut short: CALC.ENV is the whole replacement" "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
+check "cut short: CALC.BAK is kept" "backup" "$(cat "$drive/_DAT/CALC.BAK")"
+
+# 7. The whole update in 128 KB of free conventional memory.
 drive=$work/small
 make_drive "$drive"
 cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -61,7 +64,7 @@ TEST_F(HostFiles, DosPathsNameFilesBelowTheDriveFolderCaseInsensitively)
     EXPECT_EQ(ReadAll("D:\\rates.htm"), "on d");
 }
 
-TEST_F(HostFiles, CreatesReplacesAndRemovesFilesByTheirDosNames)
+TEST_F(HostFiles, CreatesAndRemovesFilesByTheirDosNames)
 {
     scratch.Write(scratch.CPath("_dat/calc.env"), std::string("x"));
     int16_t file = CreateBinaryWrite("c:\\_DAT\\New.Bak");
@@ -69,14 +72,73 @@ TEST_F(HostFiles, CreatesReplacesAndRemovesFilesByTheirDosNames)
     EXPECT_EQ(WriteBinary(file, "ab", 2), 2);
     EXPECT_TRUE(CloseBinary(file));
     EXPECT_EQ(scratch.Read(scratch.CPath("_dat/New.Bak")), "ab");
-    EXPECT_FALSE(ExistingFileWritable("c:\\_dat\\absent.env"));
-    EXPECT_FALSE(scratch.Exists(scratch.CPath("_dat/absent.env"))) << "asking creates nothing";
-    EXPECT_TRUE(ExistingFileWritable("c:\\_DAT\\NEW.BAK"));
-    EXPECT_TRUE(ReplaceFile("c:\\_dat\\new.bak", "c:\\_dat\\calc.env"));
-    EXPECT_EQ(scratch.Read(scratch.CPath("_dat/calc.env")), "ab");
+    EXPECT_TRUE(FileExists("c:\\_dat\\new.bak"));
+    EXPECT_TRUE(RemoveFile("c:\\_dat\\new.bak"));
     EXPECT_FALSE(FileExists("c:\\_dat\\new.bak"));
-    EXPECT_TRUE(RemoveFile("c:\\_dat\\calc.env"));
-    EXPECT_FALSE(FileExists("c:\\_dat\\calc.env"));
+}
+
+// Replaces c:\_dat\calc.env with text; true when the replacement took its place.
+bool Replace(const std::string& text, bool written = true)
+{
+    int16_t file = BeginBinaryReplacement("c:\\_dat\\calc.env");
+    if (file == NoFile)
+        return false;
+    WriteBinary(file, text.data(), static_cast<uint16_t>(text.size()));
+    return EndBinaryReplacement(file, written, "c:\\_dat\\calc.env");
+}
+
+TEST_F(HostFiles, AReplacementTakesThePlaceOfTheFileOnlyWhenWholeAndKeepsWhatTheUserSet)
+{
+    const std::string env = scratch.CPath("_dat/calc.env");
+    scratch.Write(env, std::string("old"));
+    chmod(env.c_str(), 0640);
+    EXPECT_FALSE(Replace("not written", false));
+    EXPECT_EQ(scratch.Read(env), "old");
+    EXPECT_TRUE(Replace("new"));
+    EXPECT_EQ(scratch.Read(env), "new");
+    struct stat status;
+    ASSERT_EQ(stat(env.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << "the permission bits stay";
+    for (const char* leftover : {"_dat/calc.$$T", "_dat/calc.$$$"})
+        EXPECT_FALSE(scratch.Exists(scratch.CPath(leftover))) << leftover;
+
+    chmod(env.c_str(), 0444);
+    EXPECT_FALSE(Replace("refused")) << "a read-only file is not replaced";
+    EXPECT_EQ(scratch.Read(env), "new");
+    chmod(env.c_str(), 0644);
+
+    // A symbolic link stays a link, and its target gets the new contents.
+    scratch.Write(scratch.root + "/store/real.env", std::string("linked"));
+    unlink(env.c_str());
+    ASSERT_EQ(symlink("../../store/real.env", env.c_str()), 0);
+    EXPECT_TRUE(Replace("through the link"));
+    EXPECT_TRUE(std::filesystem::is_symlink(env));
+    EXPECT_EQ(scratch.Read(scratch.root + "/store/real.env"), "through the link");
+}
+
+TEST_F(HostFiles, AReplacementCutShortBetweenItsDosStepsIsFinishedLater)
+{
+    scratch.Write(scratch.CPath("_dat/calc.env"), std::string("old"));
+    RunResult r = scratch.RunChild([] {
+        SimReplaceAsDos(true);
+        int16_t file = BeginBinaryReplacement("c:\\_dat\\calc.env");
+        WriteBinary(file, "new", 3);
+        // The steps left: the close, the rename to .$$$, the deletion, the last rename.
+        SimStopAtStep(4);
+        EndBinaryReplacement(file, true, "c:\\_dat\\calc.env");
+        printf("not stopped\n");
+    });
+    EXPECT_EQ(r.status, SimStoppedStatus);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(FileExists("c:\\_dat\\calc.env")) << "deleted, the rename never came";
+    int16_t waiting = OpenWaitingReplacement("c:\\_dat\\calc.env");
+    ASSERT_NE(waiting, NoFile);
+    char bytes[8] = {};
+    EXPECT_EQ(ReadBinary(waiting, bytes, sizeof bytes), 3);
+    EXPECT_TRUE(CloseBinary(waiting));
+    EXPECT_TRUE(FinishReplacement("c:\\_dat\\calc.env"));
+    EXPECT_EQ(scratch.Read(scratch.CPath("_dat/calc.env")), "new");
+    EXPECT_EQ(OpenWaitingReplacement("c:\\_dat\\calc.env"), NoFile) << "nothing waits beside a file that is there";
 }
 
 TEST_F(HostFiles, TextFilesKeepDosTextModeBothWays)

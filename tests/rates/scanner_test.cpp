@@ -298,9 +298,9 @@ TEST(ScanRateFile, OpensTheFileOnlyWhenThereIsSomethingToFind)
     EXPECT_EQ(r.status, 4);
 }
 
-TEST(ScanRateFile, AReadOrCloseErrorIsReportedWithStatus4)
+TEST(ScanRateFile, ASeekReadOrCloseErrorIsReportedWithStatus4)
 {
-    for (FaultKind kind : {FaultRead, FaultClose}) {
+    for (FaultKind kind : {FaultSeek, FaultRead, FaultClose}) {
         Scratch scratch;
         scratch.Write(scratch.CPath("rates.txt"), std::string("A 1 B 2 ") + std::string(10000, '.') + " C 3\n");
         RunResult r = scratch.RunChild([&] {
@@ -313,6 +313,7 @@ TEST(ScanRateFile, AReadOrCloseErrorIsReportedWithStatus4)
             JobSettings job;
             InitJobSettings(&job);
             job.dataFile = strdup("c:rates.txt");
+            job.startOffset = 4;   // the one seek of the scan
             SimFailNth(kind, kind == FaultRead ? 2 : 1, false);
             ScanRateFile(&job, records);
         });

@@ -1,13 +1,18 @@
-// The failure walk: whole runs with the 1st, 2nd, ... allocation, open, read, write or
-// close failing, once or from then on, until a run meets no failure. Every run must end
-// with a documented status and message, and leave Calc's file and the configuration
-// file either as they were or exactly as a run without failures leaves them.
+// The failure walk: whole runs with the 1st, 2nd, ... step of each kind (allocation, open,
+// read, write, close, seek, rename) failing, once or from then on, until a run meets no
+// failure. Every run must end with a documented status and message, and leave Calc's file
+// and the configuration file either as they were or exactly as a run without failures
+// leaves them. Then the stop walk: whole runs stopped dead before each of their steps, as
+// a reset would stop them on DOS, each followed by a run that is not stopped.
 #include "platform/host_sim.h"
 #include "support/runner.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <strings.h>
+#include <functional>
 #include <regex>
 
 int KambioMain(int argc, char** argv);
@@ -24,6 +29,39 @@ struct Scenario {
     bool trial = false;       // run as KAMBIO /T
 };
 
+// Every file the runs may leave beside Calc's file and the configuration file.
+bool Leftovers(const Scratch& scratch)
+{
+    for (const std::string& path : {scratch.CPath("_DAT/calc.$$$"), scratch.CPath("_DAT/calc.$$T"),
+                                    scratch.program + "/kambio.$$$", scratch.program + "/kambio.$$T"})
+        if (scratch.Exists(path))
+            return true;
+    return false;
+}
+
+// Runs the scenario in a child; before sets up the platform's test controls.
+RunResult RunScenario(const Scratch& scratch, const Scenario& s, const std::function<void()>& before)
+{
+    return scratch.RunChild([&] {
+        SimSetProgramPath((scratch.program + "/kambio").c_str());
+        SimSetConsoleInput(s.answers.c_str());
+        atexit([] { printf("\n#injected %d live %d\n", static_cast<int>(SimInjectedCount()), static_cast<int>(SimLiveAllocations())); });
+        before();
+        char program[] = "kambio";
+        char trial[] = "/T";
+        char* argv[] = {program, s.trial ? trial : nullptr, nullptr};
+        exit(KambioMain(s.trial ? 2 : 1, argv));
+    });
+}
+
+void SetUpDrive(const Scratch& scratch, const Scenario& s)
+{
+    scratch.Write(scratch.CPath("_DAT/CALC.ENV"), ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV"));
+    scratch.Write(scratch.CPath("RATES/RATES.HTM"), ReadFile(Examples + "/palmtop/c/RATES/RATES.HTM"));
+    if (s.withConfig)
+        scratch.Write(scratch.ConfigPath(), s.configText);
+}
+
 struct Outcome {
     RunResult run;
     std::string env, bak, config;
@@ -32,32 +70,37 @@ struct Outcome {
     bool leftovers = false;   // a .$$$ file was left behind
 };
 
-Outcome RunOnce(const Scenario& s, FaultKind kind, int nth, bool persistent)
+// Calc's file, found as DOS finds names: a run that finished a cut-short update puts the
+// new file under the name as the program writes it.
+std::string ReadCalcEnv(const Scratch& scratch)
 {
-    Scratch scratch;
-    scratch.Write(scratch.CPath("_DAT/CALC.ENV"), ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV"));
-    scratch.Write(scratch.CPath("RATES/RATES.HTM"), ReadFile(Examples + "/palmtop/c/RATES/RATES.HTM"));
-    if (s.withConfig)
-        scratch.Write(scratch.ConfigPath(), s.configText);
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.CPath("_DAT")))
+        if (strcasecmp(entry.path().filename().c_str(), "calc.env") == 0)
+            return ReadFile(entry.path().string());
+    return "";
+}
+
+Outcome Collect(const Scratch& scratch, const RunResult& run)
+{
     Outcome o;
-    o.run = scratch.RunChild([&] {
-        SimSetProgramPath((scratch.program + "/kambio").c_str());
-        SimSetConsoleInput(s.answers.c_str());
-        atexit([] { printf("\n#injected %d live %d\n", static_cast<int>(SimInjectedCount()), static_cast<int>(SimLiveAllocations())); });
-        if (nth > 0)
-            SimFailNth(kind, nth, persistent);
-        char program[] = "kambio";
-        char trial[] = "/T";
-        char* argv[] = {program, s.trial ? trial : nullptr, nullptr};
-        exit(KambioMain(s.trial ? 2 : 1, argv));
-    });
-    o.env = scratch.Read(scratch.CPath("_DAT/CALC.ENV"));
+    o.run = run;
+    o.env = ReadCalcEnv(scratch);
     o.bak = scratch.Read(scratch.CPath("_DAT/calc.bak"));
     o.bakExists = scratch.Exists(scratch.CPath("_DAT/calc.bak"));
     o.configExists = scratch.Exists(scratch.ConfigPath());
     o.config = o.configExists ? scratch.Read(scratch.ConfigPath()) : "";
-    o.leftovers = scratch.Exists(scratch.CPath("_DAT/calc.$$$")) || scratch.Exists(scratch.program + "/kambio.$$$");
+    o.leftovers = Leftovers(scratch);
     return o;
+}
+
+Outcome RunOnce(const Scenario& s, FaultKind kind, int nth, bool persistent)
+{
+    Scratch scratch;
+    SetUpDrive(scratch, s);
+    return Collect(scratch, RunScenario(scratch, s, [&] {
+                       if (nth > 0)
+                           SimFailNth(kind, nth, persistent);
+                   }));
 }
 
 int Injected(const RunResult& r)
@@ -126,7 +169,8 @@ void Walk(const Scenario& s, int* points, int* damaged)
     if (before.run.status == 0)
         EXPECT_EQ(Live(before.run), 0) << s.what << ": a whole run releases everything";
     const std::string originalEnv = ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV");
-    for (FaultKind kind : {FaultAlloc, FaultOpen, FaultRead, FaultWrite, FaultClose}) {
+    for (int k = 0; k < FaultKindCount; k++) {
+        FaultKind kind = static_cast<FaultKind>(k);
         for (bool persistent : {false, true}) {
             for (int nth = 1;; nth++) {
                 ASSERT_LT(nth, 400) << s.what;
@@ -174,10 +218,13 @@ TEST(FailureWalk, EveryFailurePointOfWholeRunsLosesNothing)
     const std::string demo = ReadFile(Examples + "/palmtop/kambio.cfg");
     std::string lacking = demo;
     lacking.erase(lacking.find("RUPEE=INR,1,1\r\n"), 15);
+    std::string fromByte4 = demo;
+    fromByte4.replace(fromByte4.find("start=0,"), 8, "start=4,");
     const Scenario scenarios[] = {
         {"the first run", false, "", ""},
         {"a run that adds an entry", true, lacking, "y\n"},
         {"a full update", true, demo, ""},
+        {"a full update from byte 4 of the page", true, fromByte4, ""},
         {"a trial of the full update", true, demo, "", true},
     };
     int points = 0;
@@ -189,6 +236,47 @@ TEST(FailureWalk, EveryFailurePointOfWholeRunsLosesNothing)
     printf("failure points walked: %d, runs that lost or damaged a file: %d\n", points, damaged);
     EXPECT_EQ(damaged, 0);
     EXPECT_GT(points, 100);
+}
+
+TEST(FailureWalk, EveryStopOfAWholeRunIsMadeGoodByTheNextRun)
+{
+    // Replacements take DOS's two steps, so that a stop can fall between them.
+    const std::string demo = ReadFile(Examples + "/palmtop/kambio.cfg");
+    std::string lacking = demo;
+    lacking.erase(lacking.find("RUPEE=INR,1,1\r\n"), 15);
+    const Scenario scenarios[] = {
+        {"the first run", false, "", ""},
+        {"a run that adds an entry", true, lacking, "y\n"},
+        {"a full update", true, demo, ""},
+    };
+    const std::string originalEnv = ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV");
+    int stops = 0;
+    for (const Scenario& s : scenarios) {
+        Scratch whole;
+        SetUpDrive(whole, s);
+        Outcome unstopped = Collect(whole, RunScenario(whole, s, [] { SimReplaceAsDos(true); }));
+        for (int step = 1;; step++) {
+            ASSERT_LT(step, 2000) << s.what;
+            Scratch scratch;
+            SetUpDrive(scratch, s);
+            RunResult first = RunScenario(scratch, s, [&] {
+                SimReplaceAsDos(true);
+                SimStopAtStep(step);
+            });
+            if (first.status != SimStoppedStatus)
+                break;   // the run has no step left to stop at
+            stops++;
+            Outcome o = Collect(scratch, RunScenario(scratch, s, [] { SimReplaceAsDos(true); }));
+            std::string where = std::string(s.what) + ", stopped before step " + std::to_string(step) + "\n" + o.run.out +
+                                o.run.err;
+            EXPECT_TRUE(SameBytes(o.env, unstopped.env)) << where;
+            EXPECT_TRUE(SameBytes(o.bak, originalEnv)) << where;
+            EXPECT_EQ(o.config, unstopped.config) << where;
+            EXPECT_FALSE(o.leftovers) << where;
+        }
+    }
+    printf("stops walked: %d\n", stops);
+    EXPECT_GT(stops, 50);
 }
 
 }  // namespace

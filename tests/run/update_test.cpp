@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -232,6 +233,62 @@ TEST_F(WholeRun, OnlyTheBaseConfiguredNeedsNoRateFile)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), Image(env)));
+}
+
+TEST_F(WholeRun, AReplacementCutShortIsFinishedByTheNextRunAndOnlyThen)
+{
+    Config("USD=USD,0,1\nEUR=EUR,1,1\nGBP=GBP,1,1\n");
+    scratch.Write(scratch.CPath("rates.txt"), std::string("EUR 0.95 GBP 0.85\n"));
+    Bytes updated = env;
+    updated[100] ^= 0xFF;   // another Calc file, as an update wrote it
+    const std::string bak = "the backup of the update that was cut short";
+    scratch.Write(scratch.CPath("_DAT/calc.bak"), bak);
+
+    // CALC.ENV deleted, its whole replacement not yet renamed: put in place, and that is all.
+    std::filesystem::remove(scratch.CPath("_DAT/CALC.ENV"));
+    scratch.Write(scratch.CPath("_DAT/CALC.$$$"), updated);
+    RunResult trial = scratch.Run({"/T"});
+    EXPECT_EQ(trial.status, 0);
+    EXPECT_NE(trial.out.find("c:\\_dat\\calc.$$$ holds an update of c:\\_dat\\calc.env that was cut short"), std::string::npos)
+        << trial.out;
+    EXPECT_TRUE(scratch.Exists(scratch.CPath("_DAT/CALC.$$$"))) << "a trial writes nothing";
+    RunResult r = scratch.Run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(BannerText) +
+                         "Finished the update that was cut short: c:\\_dat\\calc.$$$ is now c:\\_dat\\calc.env\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/calc.env")), Image(updated)));
+    EXPECT_EQ(scratch.Read(scratch.CPath("_DAT/calc.bak")), bak) << "the backup still holds the file from before";
+    EXPECT_FALSE(scratch.Exists(scratch.CPath("_DAT/CALC.$$$")));
+
+    // Beside an existing file, a .$$$ is a leftover of a failed write: never used, replaced.
+    scratch.Write(scratch.CPath("_DAT/calc.$$$"), std::string("leftover"));
+    r = scratch.Run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, BannerText);
+    EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/calc.bak")), Image(updated)));
+    EXPECT_FALSE(scratch.Exists(scratch.CPath("_DAT/calc.$$$")));
+
+    // A .$$$ that is no whole Calc file is never put in place.
+    std::filesystem::remove(scratch.CPath("_DAT/calc.env"));
+    scratch.Write(scratch.CPath("_DAT/calc.$$$"), std::string("HPCNF1"));
+    r = scratch.Run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Unable to open c:\\_dat\\calc.env\nPress any key to exit...");
+    EXPECT_TRUE(scratch.Exists(scratch.CPath("_DAT/calc.$$$")));
+}
+
+TEST_F(WholeRun, ASaveOfTheConfigurationCutShortIsFinishedAndTheRunGoesOn)
+{
+    const std::string config = "[default]\nfile=c:rates.txt\n[defaultV]\nUSD=USD,0,1\nEUR=EUR,1,1\nGBP=GBP,1,1\n";
+    scratch.Write(scratch.program + "/kambio.$$$", config);   // the configuration file deleted, then the stop
+    scratch.Write(scratch.CPath("rates.txt"), std::string("EUR 0.95 GBP 0.85\n"));
+    RunResult r = scratch.Run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(BannerText) + "Finished the save that was cut short: " + scratch.program +
+                         "/kambio.$$$ is now " + scratch.ConfigPath() + "\n");
+    EXPECT_EQ(scratch.Read(scratch.ConfigPath()), config);
+    EXPECT_NE(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), Image(env)) << "the run went on and updated Calc";
 }
 
 }  // namespace
