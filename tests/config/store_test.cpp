@@ -186,7 +186,7 @@ TEST_F(Store, NeverSavesAFileWhoseLoadWasCutShortAndKeepsTheOldFileWhenASaveFail
     EXPECT_EQ(scratch.Read(In()), text);
     FreeConfig();
 
-    for (FaultKind kind : {FaultOpen, FaultWrite, FaultClose}) {
+    for (FaultKind kind : {FaultOpen, FaultWrite, FaultClose, FaultRename}) {
         LoadConfigFile(In().c_str());
         SetConfigEntry("a", "n", "v", 2);
         SimFailNth(kind, 1, true);
@@ -194,6 +194,7 @@ TEST_F(Store, NeverSavesAFileWhoseLoadWasCutShortAndKeepsTheOldFileWhenASaveFail
         SimClearFaults();
         EXPECT_EQ(scratch.Read(In()), text) << kind;
         EXPECT_FALSE(scratch.Exists(scratch.root + "/in.$$$")) << kind;
+        EXPECT_FALSE(scratch.Exists(scratch.root + "/in.$$T")) << kind;
         FreeConfig();
     }
 }
