@@ -1,6 +1,5 @@
-// Calc's decimal real codec. Decoding forms the plain decimal text of the field and
-// converts it with the shared decimal conversion; encoding writes the shortest decimal
-// that converts back to the same double.
+// Calc's decimal real codec. Decoding converts the field's digits with the shared decimal
+// conversion; encoding writes the shortest decimal that converts back to the same double.
 #include "calcenv/calcreal.h"
 
 #include "core/decimal.h"
@@ -10,14 +9,8 @@
 
 namespace {
 
-const int16_t TextSize = 1024;      // the decimal text of a field, terminator included
 const int16_t MantissaDigits = 17;
 const int32_t ExponentModulus = 1000000;
-// Beyond these exponents the plain text would not fit; the value is 0 or infinite anyway.
-const int32_t LargestTextExponent = 1000;
-const int32_t SmallestTextExponent = -1000;
-
-char text[TextSize];
 
 // The nibble of mantissa digit n (1 to 17): M1 is byte 12's low nibble, then two to a
 // byte from byte 11 down to byte 4, the high nibble first.
@@ -48,37 +41,14 @@ double DecodeCalcReal(const uint8_t* field)
     }
     if (negative)
         exponent = -(exponent + 1);   // the nines' complement is |e| - 1
-    bool allZero = true;
+    uint8_t digits[MantissaDigits];
     for (int16_t n = 1; n <= MantissaDigits; n++) {
-        uint8_t digit = MantissaDigit(field, n);
-        if (digit > 9)
+        digits[n - 1] = MantissaDigit(field, n);
+        if (digits[n - 1] > 9)
             return 0.0;
-        if (digit != 0)
-            allZero = false;
     }
-    if (allZero)
-        return 0.0;
-    if (exponent > LargestTextExponent)
-        return RealInfinity();
-    if (exponent < SmallestTextExponent)
-        return 0.0;
-
-    int16_t length = 0;
-    if (exponent < 0) {
-        text[length++] = '0';
-        text[length++] = '.';
-        for (int32_t i = 0; i < -exponent - 1; i++)
-            text[length++] = '0';
-    }
-    for (int16_t n = 1; n <= MantissaDigits; n++) {
-        text[length++] = static_cast<char>('0' + MantissaDigit(field, n));
-        if (exponent >= 0 && exponent <= 16 && n == exponent + 1)
-            text[length++] = '.';
-    }
-    for (int32_t i = 16; i < exponent; i++)
-        text[length++] = '0';
-    text[length] = '\0';
-    return ConvertDecimalText(text, nullptr);
+    // M1 stands before the point: the digits as an integer count 10^(exponent - 16).
+    return ConvertDecimalDigits(digits, MantissaDigits, exponent - (MantissaDigits - 1));
 }
 
 void EncodeCalcReal(double value, uint8_t* field)
@@ -88,18 +58,13 @@ void EncodeCalcReal(double value, uint8_t* field)
         return;
     // The digits are those Calc stores when the number is typed: the shortest decimal
     // that reads back as this very double.
-    uint64_t mantissa;
+    uint8_t digits[MantissaDigits];
     int16_t exponent;
-    FormShortestDecimal(value, &mantissa, &exponent);
+    FormShortestDigits(value, digits, &exponent);
     int32_t f = (static_cast<int32_t>(exponent) + ExponentModulus) % ExponentModulus;
     for (int16_t i = 0; i < 3; i++) {
         field[i] = static_cast<uint8_t>(((f / 10) % 10) << 4 | (f % 10));
         f /= 100;
-    }
-    uint8_t digits[MantissaDigits];
-    for (int16_t n = MantissaDigits - 1; n >= 0; n--) {
-        digits[n] = static_cast<uint8_t>(mantissa % 10);
-        mantissa /= 10;
     }
     field[12] = digits[0];
     for (int16_t n = 1; n < MantissaDigits; n += 2)

@@ -1,6 +1,11 @@
 // Unsigned big integers in 16-bit limbs. Every operation keeps the top limb nonzero; a
 // result beyond the capacity loses its top limbs (the callers' bounds keep within it).
+// The loops work a limb at a time with the processor's own word multiplication, division
+// and shifts (words.h), and bit counts are taken as 16-bit numbers: no number here has
+// more than 4,096 bits.
 #include "core/bignum.h"
+
+#include "words.h"
 
 namespace {
 
@@ -30,6 +35,21 @@ void SetBigNumber64(BigNumber* n, uint64_t value)
     Trim(n);
 }
 
+void SetBigWords(BigNumber* n, const uint16_t* words, int16_t count)
+{
+    for (int16_t i = 0; i < count; i++)
+        n->limb[i] = words[i];
+    n->length = count;
+    Trim(n);
+}
+
+void CopyBig(BigNumber* to, const BigNumber* from)
+{
+    for (int16_t i = 0; i < from->length; i++)
+        to->limb[i] = from->limb[i];
+    to->length = from->length;
+}
+
 uint64_t LowBigBits(const BigNumber* n)
 {
     uint64_t value = 0;
@@ -40,29 +60,40 @@ uint64_t LowBigBits(const BigNumber* n)
 
 void MultiplyBigAdd(BigNumber* n, uint16_t factor, uint16_t addend)
 {
-    uint32_t carry = addend;
-    for (int16_t i = 0; i < n->length; i++) {
-        uint32_t product = static_cast<uint32_t>(n->limb[i]) * factor + carry;
-        n->limb[i] = static_cast<uint16_t>(product & 0xFFFF);
-        carry = product >> 16;
+    uint16_t carry = addend;
+    uint16_t* limb = n->limb;
+    for (int16_t i = n->length; i > 0; i--) {
+        uint32_t product = MultiplyWords(*limb, factor) + carry;
+        *limb++ = static_cast<uint16_t>(product);
+        carry = static_cast<uint16_t>(product >> 16);
     }
     if (carry != 0 && n->length < LimbCapacity)
-        n->limb[n->length++] = static_cast<uint16_t>(carry);
+        n->limb[n->length++] = carry;
 }
 
 void MultiplyBigByPowerOfTen(BigNumber* n, int32_t power)
 {
+    static const uint16_t TenPowers[] = {1, 10, 100, 1000};
     for (; power >= 4; power -= 4)
         MultiplyBigAdd(n, 10000, 0);
-    for (; power > 0; power--)
-        MultiplyBigAdd(n, 10, 0);
+    if (power > 0)
+        MultiplyBigAdd(n, TenPowers[power], 0);
+}
+
+void MultiplyBigByPowerOfFive(BigNumber* n, int16_t power)
+{
+    static const uint16_t FivePowers[] = {1, 5, 25, 125, 625, 3125};
+    for (; power >= 6; power = static_cast<int16_t>(power - 6))
+        MultiplyBigAdd(n, 15625, 0);
+    if (power > 0)
+        MultiplyBigAdd(n, FivePowers[power], 0);
 }
 
 int32_t BigBitLength(const BigNumber* n)
 {
     if (n->length == 0)
         return 0;
-    int32_t bits = static_cast<int32_t>(n->length - 1) * 16;
+    int16_t bits = static_cast<int16_t>((n->length - 1) * 16);
     for (uint16_t top = n->limb[n->length - 1]; top != 0; top = static_cast<uint16_t>(top >> 1))
         bits++;
     return bits;
@@ -72,37 +103,52 @@ bool TestBigBit(const BigNumber* n, int32_t bit)
 {
     if (bit < 0 || bit >= static_cast<int32_t>(n->length) * 16)
         return false;
-    return ((n->limb[bit / 16] >> (bit % 16)) & 1) != 0;
+    int16_t at = static_cast<int16_t>(bit);
+    return ((n->limb[at >> 4] >> (at & 15)) & 1) != 0;
 }
 
 bool AnyBigBitBelow(const BigNumber* n, int32_t bit)
 {
-    int32_t whole = bit / 16;
-    for (int32_t i = 0; i < whole && i < n->length; i++)
+    if (bit <= 0)
+        return false;
+    int16_t whole = static_cast<int16_t>(bit >> 4);
+    for (int16_t i = 0; i < whole && i < n->length; i++)
         if (n->limb[i] != 0)
             return true;
     if (whole >= n->length)
         return false;
-    uint16_t mask = static_cast<uint16_t>((1u << (bit % 16)) - 1);
+    uint16_t mask = static_cast<uint16_t>((1u << (bit & 15)) - 1);
     return (n->limb[whole] & mask) != 0;
+}
+
+uint16_t BigWordFrom(const BigNumber* n, int32_t from)
+{
+    int16_t at = static_cast<int16_t>(from >> 4);
+    int16_t shift = static_cast<int16_t>(from & 15);
+    uint16_t low = at < n->length ? n->limb[at] : 0;
+    if (shift == 0)
+        return low;
+    uint16_t high = at + 1 < n->length ? n->limb[at + 1] : 0;
+    return static_cast<uint16_t>(low >> shift | high << (16 - shift));
 }
 
 void ShiftBigLeft(BigNumber* n, int32_t bits)
 {
     if (n->length == 0 || bits <= 0)
         return;
-    int16_t limbs = static_cast<int16_t>(bits / 16);
-    int16_t rest = static_cast<int16_t>(bits % 16);
+    int16_t limbs = static_cast<int16_t>(bits >> 4);
+    int16_t rest = static_cast<int16_t>(bits & 15);
     int16_t length = static_cast<int16_t>(n->length + limbs + 1);
     if (length > LimbCapacity)
         length = LimbCapacity;
-    for (int16_t i = static_cast<int16_t>(length - 1); i >= 0; i--) {
-        int16_t from = static_cast<int16_t>(i - limbs);
-        uint32_t high = (from >= 0 && from < n->length) ? n->limb[from] : 0;
-        uint32_t low = (from - 1 >= 0 && from - 1 < n->length) ? n->limb[from - 1] : 0;
-        uint32_t both = (high << 16) | low;
-        n->limb[i] = static_cast<uint16_t>((both << rest) >> 16);
+    int16_t from = static_cast<int16_t>(length - 1 - limbs);   // the source of the top limb
+    for (int16_t i = static_cast<int16_t>(length - 1); i >= limbs; i--, from--) {
+        uint16_t high = from < n->length ? n->limb[from] : 0;
+        uint16_t low = from >= 1 ? n->limb[from - 1] : 0;
+        n->limb[i] = rest == 0 ? high : static_cast<uint16_t>(high << rest | low >> (16 - rest));
     }
+    for (int16_t i = 0; i < limbs && i < length; i++)
+        n->limb[i] = 0;
     n->length = length;
     Trim(n);
 }
@@ -111,17 +157,18 @@ void ShiftBigRight(BigNumber* n, int32_t bits)
 {
     if (bits <= 0)
         return;
-    int32_t limbs = bits / 16;
-    int16_t rest = static_cast<int16_t>(bits % 16);
-    if (limbs >= n->length) {
+    int32_t limbs32 = bits >> 4;
+    if (limbs32 >= n->length) {
         n->length = 0;
         return;
     }
+    int16_t limbs = static_cast<int16_t>(limbs32);
+    int16_t rest = static_cast<int16_t>(bits & 15);
     int16_t length = static_cast<int16_t>(n->length - limbs);
     for (int16_t i = 0; i < length; i++) {
-        uint32_t low = n->limb[i + limbs];
-        uint32_t high = (i + limbs + 1 < n->length) ? n->limb[i + limbs + 1] : 0;
-        n->limb[i] = static_cast<uint16_t>((((high << 16) | low) >> rest) & 0xFFFF);
+        uint16_t low = n->limb[i + limbs];
+        uint16_t high = (i + limbs + 1 < n->length) ? n->limb[i + limbs + 1] : 0;
+        n->limb[i] = rest == 0 ? low : static_cast<uint16_t>(low >> rest | high << (16 - rest));
     }
     n->length = length;
     Trim(n);
@@ -139,41 +186,41 @@ int16_t CompareBig(const BigNumber* a, const BigNumber* b)
 
 void AddBig(BigNumber* a, const BigNumber* b)
 {
-    uint32_t carry = 0;
+    uint16_t carry = 0;
     int16_t length = a->length > b->length ? a->length : b->length;
     for (int16_t i = 0; i < length; i++) {
-        uint32_t sum = carry + (i < a->length ? a->limb[i] : 0) + (i < b->length ? b->limb[i] : 0);
-        a->limb[i] = static_cast<uint16_t>(sum & 0xFFFF);
-        carry = sum >> 16;
+        uint32_t sum = static_cast<uint32_t>(carry) + (i < a->length ? a->limb[i] : 0) + (i < b->length ? b->limb[i] : 0);
+        a->limb[i] = static_cast<uint16_t>(sum);
+        carry = static_cast<uint16_t>(sum >> 16);
     }
     a->length = length;
     if (carry != 0 && a->length < LimbCapacity)
-        a->limb[a->length++] = static_cast<uint16_t>(carry);
+        a->limb[a->length++] = carry;
 }
 
 void SubtractBig(BigNumber* a, const BigNumber* b)
 {
-    uint32_t borrow = 0;
+    uint16_t borrow = 0;
     for (int16_t i = 0; i < a->length; i++) {
-        uint32_t take = (i < b->length ? b->limb[i] : 0) + borrow;
-        uint32_t have = a->limb[i];
+        uint32_t take = static_cast<uint32_t>(i < b->length ? b->limb[i] : 0) + borrow;
+        uint16_t have = a->limb[i];
         borrow = have < take ? 1 : 0;
-        a->limb[i] = static_cast<uint16_t>((have + (borrow << 16) - take) & 0xFFFF);
+        a->limb[i] = static_cast<uint16_t>(have - take);
     }
     Trim(a);
 }
 
 void SetBigBit(BigNumber* n, int32_t bit)
 {
-    int16_t at = static_cast<int16_t>(bit / 16);
+    int16_t at = static_cast<int16_t>(bit >> 4);
     while (n->length <= at)
         n->limb[n->length++] = 0;
-    n->limb[at] = static_cast<uint16_t>(n->limb[at] | (1u << (bit % 16)));
+    n->limb[at] = static_cast<uint16_t>(n->limb[at] | (1u << (bit & 15)));
 }
 
 uint64_t DivideBig(BigNumber* a, const BigNumber* b, int16_t quotientBits)
 {
-    shifted = *b;
+    CopyBig(&shifted, b);
     ShiftBigLeft(&shifted, quotientBits);
     uint64_t quotient = 0;
     for (int16_t bit = static_cast<int16_t>(quotientBits - 1); bit >= 0; bit--) {
@@ -189,14 +236,15 @@ uint64_t DivideBig(BigNumber* a, const BigNumber* b, int16_t quotientBits)
 
 uint16_t DivideBigSmall(BigNumber* n, uint16_t divisor)
 {
-    uint32_t rest = 0;
-    for (int16_t i = static_cast<int16_t>(n->length - 1); i >= 0; i--) {
-        uint32_t part = (rest << 16) | n->limb[i];
-        n->limb[i] = static_cast<uint16_t>(part / divisor);
-        rest = part % divisor;
+    uint16_t rest = 0;
+    uint16_t* limb = n->limb + n->length;
+    for (int16_t i = n->length; i > 0; i--) {
+        uint32_t division = DivideWords(rest, *--limb, divisor);
+        *limb = static_cast<uint16_t>(division);
+        rest = static_cast<uint16_t>(division >> 16);
     }
     Trim(n);
-    return static_cast<uint16_t>(rest);
+    return rest;
 }
 
 uint64_t BigBitsFrom(const BigNumber* n, int32_t from)

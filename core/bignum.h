@@ -14,10 +14,16 @@ struct BigNumber {
 
 // n = value.
 void SetBigNumber(BigNumber* n, uint32_t value);
+// n = the count words, the lowest first.
+void SetBigWords(BigNumber* n, const uint16_t* words, int16_t count);
+// to = from, copying only the limbs in use.
+void CopyBig(BigNumber* to, const BigNumber* from);
 // n = n x factor + addend.
 void MultiplyBigAdd(BigNumber* n, uint16_t factor, uint16_t addend);
 // n = n x 10^power, power >= 0.
 void MultiplyBigByPowerOfTen(BigNumber* n, int32_t power);
+// n = n x 5^power, power >= 0.
+void MultiplyBigByPowerOfFive(BigNumber* n, int16_t power);
 // The number of bits up to the highest set one; 0 for zero.
 int32_t BigBitLength(const BigNumber* n);
 // True when that bit is set.
@@ -36,6 +42,8 @@ void SubtractBig(BigNumber* a, const BigNumber* b);
 void SetBigBit(BigNumber* n, int32_t bit);
 // The low 64 bits.
 uint64_t LowBigBits(const BigNumber* n);
+// The 16 bits from bit from up.
+uint16_t BigWordFrom(const BigNumber* n, int32_t from);
 // The 64 bits from bit from up.
 uint64_t BigBitsFrom(const BigNumber* n, int32_t from);
 // Divides a by b (b nonzero) when the quotient is below 2^quotientBits (at most 64):

@@ -18,52 +18,107 @@ const int32_t LargestMagnitude = 310;
 const int32_t SmallestMagnitude = -330;
 const int32_t ExponentCap = 1000000;
 
-BigNumber dividend;
-BigNumber divisor;
-BigNumber quotient;
+const uint16_t TenPowers[] = {1, 10, 100, 1000, 10000};
+
+BigNumber number;      // the decimal's digits as one integer, then scaled
+uint16_t group;        // the digits gathered since the last four went into number
+int16_t groupDigits;
 
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-// The value q * 2^binaryExponent, rounded to nearest even; sticky tells that a nonzero
-// remainder below q's last bit was dropped.
-double RoundToDouble(const BigNumber* q, int32_t binaryExponent, bool sticky)
+// number = the digits given to AddDigit between these two, four at a time.
+void BeginDigits()
 {
-    int32_t length = BigBitLength(q);
-    int32_t drop = length > 63 ? length - 63 : 0;   // the top 63 bits decide; the rest is sticky
-    if (drop > 0 && AnyBigBitBelow(q, drop))
-        sticky = true;
-    return RealOfParts(false, BigBitsFrom(q, drop), binaryExponent + drop, sticky);
+    SetBigNumber(&number, 0);
+    group = 0;
+    groupDigits = 0;
 }
 
-// digits: the significant digits as a number (dividend), times 10^exponent.
-double ScaleByPowerOfTen(int32_t exponent)
+void AddDigit(uint16_t digit)
 {
-    if (exponent >= 0) {
-        MultiplyBigByPowerOfTen(&dividend, exponent);
-        return RoundToDouble(&dividend, 0, false);
+    group = static_cast<uint16_t>(group * 10 + digit);
+    if (++groupDigits == 4) {
+        MultiplyBigAdd(&number, 10000, group);
+        group = 0;
+        groupDigits = 0;
     }
-    SetBigNumber(&divisor, 1);
-    MultiplyBigByPowerOfTen(&divisor, -exponent);
-    // Scale so that the quotient has 55 or 56 bits: enough for a rounding bit and more.
-    int32_t shift = 55 - (BigBitLength(&dividend) - BigBitLength(&divisor));
-    if (shift > 0)
-        ShiftBigLeft(&dividend, shift);
+}
+
+void EndDigits()
+{
+    if (groupDigits > 0)
+        MultiplyBigAdd(&number, TenPowers[groupDigits], group);
+}
+
+// n x 2^power, rounded once to the nearest double (ties to even); sticky tells that
+// something nonzero below n's last bit was dropped. n's top 64 bits decide, the rest is
+// sticky.
+double RoundBigToDouble(const BigNumber* n, int32_t power, bool sticky)
+{
+    int16_t length = n->length;
+    uint16_t words[4] = {0, 0, 0, 0};
+    if (length <= 4) {
+        for (int16_t i = 0; i < length; i++)
+            words[i] = n->limb[i];
+        return RealOfWordParts(false, words, power, sticky);
+    }
+    int16_t zeros = 0;   // above the top limb's leading 1
+    for (uint16_t top = n->limb[length - 1]; (top & 0x8000) == 0; top = static_cast<uint16_t>(top << 1))
+        zeros++;
+    const uint16_t* limb = n->limb + length - 5;
+    for (int16_t k = 0; k < 4; k++) {
+        uint16_t high = limb[k + 1];
+        uint16_t low = limb[k];
+        words[k] = zeros == 0 ? high : static_cast<uint16_t>(high << zeros | low >> (16 - zeros));
+    }
+    if (static_cast<uint16_t>(limb[0] << zeros) != 0)
+        sticky = true;
+    for (int16_t i = 0; i < length - 5 && !sticky; i++)
+        sticky = n->limb[i] != 0;
+    return RealOfWordParts(false, words, power + 16 * static_cast<int32_t>(length - 4) - zeros, sticky);
+}
+
+// number x 10^scale, rounded once to the nearest double. Below zero, number is shifted up
+// so that its quotient by 5^-scale keeps 64 bits or more, and divided by 5^6 at a time:
+// the remainders tell whether the quotient is exact.
+double ScaleToDouble(int32_t scale)
+{
+    if (number.length == 0)
+        return 0.0;
+    if (scale >= 0) {
+        MultiplyBigByPowerOfTen(&number, scale);
+        return RoundBigToDouble(&number, 0, false);
+    }
+    static const uint16_t FivePowers[] = {1, 5, 25, 125, 625, 3125};
+    int16_t fives = static_cast<int16_t>(-scale);
+    // 5 < 2^(2378 / 1024).
+    int32_t shift = 64 + ((static_cast<int32_t>(fives) * 2378 + 1023) >> 10) - BigBitLength(&number);
+    if (shift < 0)
+        shift = 0;
+    ShiftBigLeft(&number, shift);
+    bool sticky = false;
+    for (; fives >= 6; fives = static_cast<int16_t>(fives - 6))
+        if (DivideBigSmall(&number, 15625) != 0)
+            sticky = true;
+    if (fives > 0 && DivideBigSmall(&number, FivePowers[fives]) != 0)
+        sticky = true;
+    return RoundBigToDouble(&number, scale - shift, sticky);
+}
+
+// The value of a decimal beyond the magnitudes any double's digits reach: an infinity or
+// zero; false for one within them.
+bool OutOfRange(int32_t magnitude, double* value)
+{
+    if (magnitude > LargestMagnitude)
+        *value = RealInfinity();
+    else if (magnitude < SmallestMagnitude)
+        *value = 0.0;
     else
-        ShiftBigLeft(&divisor, -shift);
-    const int32_t QuotientBits = 57;
-    ShiftBigLeft(&divisor, QuotientBits + 1);
-    SetBigNumber(&quotient, 0);
-    for (int32_t bit = QuotientBits; bit >= 0; bit--) {
-        ShiftBigRight(&divisor, 1);
-        if (CompareBig(&dividend, &divisor) >= 0) {
-            SubtractBig(&dividend, &divisor);
-            SetBigBit(&quotient, bit);
-        }
-    }
-    return RoundToDouble(&quotient, -shift, dividend.length != 0);
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -81,6 +136,27 @@ const char* SkipSpaceAndSign(const char* text, bool* negative)
     if (*text == '+' || *text == '-')
         text++;
     return text;
+}
+
+double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale)
+{
+    int16_t first = 0;
+    while (first < count && digits[first] == 0)
+        first++;
+    if (first == count)
+        return 0.0;
+    int16_t last = static_cast<int16_t>(count - 1);
+    while (digits[last] == 0)
+        last--;
+    int32_t lastScale = scale + (count - 1 - last);   // the place value of the last nonzero digit
+    double value;
+    if (OutOfRange(last - first + 1 + lastScale, &value))
+        return value;
+    BeginDigits();
+    for (int16_t k = first; k <= last; k++)
+        AddDigit(digits[k]);
+    EndDigits();
+    return ScaleToDouble(lastScale);
 }
 
 double ConvertDecimalText(const char* text, const char** end)
@@ -160,33 +236,16 @@ double ConvertDecimalText(const char* text, const char** end)
         digitCount = SignificantDigits + 1;
         scale = exponent + (integerDigits - 1 - (first + SignificantDigits));
     }
-    int32_t magnitude = digitCount + scale;
     double value;
-    if (magnitude > LargestMagnitude) {
-        value = RealInfinity();
-    } else if (magnitude < SmallestMagnitude) {
-        value = 0.0;
-    } else if (digitCount <= 15 && scale >= -22 && scale <= 22) {
-        // Exact digits and an exact power of ten (5^22 x 2^22 has 52 bits): one correctly
-        // rounded operation.
-        uint64_t digits = 0;
-        for (int32_t k = first; k <= last; k++)
-            digits = digits * 10 + static_cast<uint64_t>((k < integerDigits ? integerStart[k] : fractionStart[k - integerDigits]) - '0');
-        int16_t magnitudeOfScale = static_cast<int16_t>(scale < 0 ? -scale : scale);
-        uint64_t fives = 1;
-        for (int16_t i = 0; i < magnitudeOfScale; i++)
-            fives *= 5;
-        double power = RealOfParts(false, fives, magnitudeOfScale, false);
-        double exact = RealOfUnsigned(digits);
-        value = scale < 0 ? DivideReals(exact, power) : MultiplyReals(exact, power);
-    } else {
-        SetBigNumber(&dividend, 0);
+    if (!OutOfRange(digitCount + scale, &value)) {
+        BeginDigits();
         int32_t limit = truncated ? first + SignificantDigits - 1 : last;
         for (int32_t k = first; k <= limit; k++)
-            MultiplyBigAdd(&dividend, 10, static_cast<uint16_t>((k < integerDigits ? integerStart[k] : fractionStart[k - integerDigits]) - '0'));
+            AddDigit(static_cast<uint16_t>((k < integerDigits ? integerStart[k] : fractionStart[k - integerDigits]) - '0'));
         if (truncated)
-            MultiplyBigAdd(&dividend, 10, 1);
-        value = ScaleByPowerOfTen(scale);
+            AddDigit(1);
+        EndDigits();
+        value = ScaleToDouble(scale);
     }
     return negative ? NegateReal(value) : value;
 }
@@ -289,9 +348,9 @@ uint64_t ScaleToSeventeenDigits(uint64_t mantissa, int16_t power, int16_t* decim
     return whole;
 }
 
-}  // namespace
-
-void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent)
+// The shortest decimal by exact division, for any positive finite value: as
+// FormShortestDecimal gives it.
+void FormShortestSlowly(double value, uint64_t* digits, int16_t* exponent)
 {
     uint64_t mantissa;
     int16_t power;
@@ -366,6 +425,205 @@ void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent)
         }
         unit /= 10;
     }
+}
+
+
+// ---- The quick way, for a normal value below 10^17 ----
+// Such a value times 10^q, for q = 16 - its decimal exponent (q >= 0), is m x 5^q over
+// 2^t: the digits are the integer part, and the rounding interval reaches less than 12
+// units of the last digit either way (a unit in the last place is below 10^17 / 2^52 of
+// them), so that the search for the shortest decimal needs only small numbers.
+
+const int16_t DigitCount = 17;
+
+struct Scaled {
+    uint8_t digits[DigitCount];   // the integer part, the most significant digit first
+    int16_t exponent;             // the power of ten of the first digit
+    int16_t half;                 // the rest against half a unit: -1 less, 0 as much, 1 more
+    bool restZero;
+    // The decimals that convert back to the value, in units of the last digit: from
+    // lowGap below the digits (that one included when lowExact) to highGap above them
+    // (included when highExact).
+    int16_t lowGap;
+    bool lowExact;
+    int16_t highGap;
+    bool highExact;
+};
+
+// Sets the digits of the integer part of scaled / 2^t; false when it has fewer or more
+// than 17.
+bool SetDigits(int16_t t, Scaled* s)
+{
+    CopyBig(&part, &scaled);
+    ShiftBigRight(&part, t);
+    uint16_t groups[4];
+    for (int16_t g = 0; g < 4; g++)
+        groups[g] = DivideBigSmall(&part, 10000);
+    if (part.length != 1 || part.limb[0] > 9)
+        return false;
+    s->digits[0] = static_cast<uint8_t>(part.limb[0]);
+    uint8_t* digit = s->digits + 1;
+    for (int16_t g = 3; g >= 0; g--) {
+        uint16_t four = groups[g];
+        digit[3] = static_cast<uint8_t>(four % 10);
+        four = static_cast<uint16_t>(four / 10);
+        digit[2] = static_cast<uint8_t>(four % 10);
+        four = static_cast<uint16_t>(four / 10);
+        digit[1] = static_cast<uint8_t>(four % 10);
+        digit[0] = static_cast<uint8_t>(four / 10);
+        digit += 4;
+    }
+    return true;
+}
+
+// The low 16 bits of floor((scaled x 2^shift +- ulp) / 2^(t + shift)), and in exact
+// whether that division leaves nothing.
+uint16_t BoundFrom(int16_t t, int16_t shift, bool below, bool* exact)
+{
+    CopyBig(&part, &scaled);
+    ShiftBigLeft(&part, shift);
+    if (below)
+        SubtractBig(&part, &ulp);
+    else
+        AddBig(&part, &ulp);
+    *exact = !AnyBigBitBelow(&part, t + shift);
+    return BigWordFrom(&part, t + shift);
+}
+
+bool ScaleQuickly(const uint16_t* mantissa, int16_t power, bool lowerNearer, Scaled* s)
+{
+    // The decimal exponent from the binary one, log10(2) as 78913 / 2^18 (a little less):
+    // at most one too small, which the digits tell.
+    int32_t log2 = power + 52;
+    int32_t product = log2 * 78913;
+    int16_t decimalExponent = static_cast<int16_t>(product >= 0 ? product >> 18 : -((-product + 262143) >> 18));
+    int16_t t;
+    for (;;) {
+        int16_t q = static_cast<int16_t>(16 - decimalExponent);
+        if (q < 0)
+            return false;
+        SetBigWords(&scaled, mantissa, 4);
+        MultiplyBigByPowerOfFive(&scaled, q);
+        SetBigNumber(&ulp, 1);
+        MultiplyBigByPowerOfFive(&ulp, q);
+        t = static_cast<int16_t>(-(power + q));
+        if (t < 0) {
+            ShiftBigLeft(&scaled, -t);
+            ShiftBigLeft(&ulp, -t);
+            t = 0;
+        }
+        if (SetDigits(t, s))
+            break;
+        decimalExponent = static_cast<int16_t>(decimalExponent + (part.length == 0 ? -1 : 1));
+    }
+    s->exponent = decimalExponent;
+    if (t == 0) {
+        s->half = -1;
+        s->restZero = true;
+    } else {
+        bool halfBit = TestBigBit(&scaled, t - 1);
+        bool below = AnyBigBitBelow(&scaled, t - 1);
+        s->half = static_cast<int16_t>(!halfBit ? -1 : (below ? 1 : 0));
+        s->restZero = !halfBit && !below;
+    }
+    // The midpoints to the neighbours: (2 scaled + ulp) / 2^(t + 1) above, (2 scaled - ulp)
+    // / 2^(t + 1) below, or (4 scaled - ulp) / 2^(t + 2) when the lower neighbour is nearer.
+    uint16_t whole = BigWordFrom(&scaled, t);
+    s->highGap = static_cast<int16_t>(static_cast<uint16_t>(BoundFrom(t, 1, false, &s->highExact) - whole));
+    s->lowGap = static_cast<int16_t>(static_cast<uint16_t>(whole - BoundFrom(t, lowerNearer ? 2 : 1, true, &s->lowExact)));
+    return true;
+}
+
+// The shortest decimal among those the interval holds, as the exact division's search
+// finds it: of the multiples of 10^j just below and above the digits, for the largest j
+// at which either lies in the interval, that one, or the nearer of the two.
+void ChooseShortest(const Scaled* s, bool inclusive, uint8_t* digits, int16_t* exponent)
+{
+    // below[j]: the digits modulo 10^j, and toNext[j]: 10^j less that, capped at 1000.
+    const int16_t Cap = 1000;
+    int16_t below[DigitCount];
+    int16_t toNext[DigitCount];
+    below[0] = 0;
+    toNext[0] = 1;
+    int16_t place = 1;   // 10^(j - 1), capped
+    for (int16_t j = 1; j < DigitCount; j++) {
+        int16_t digit = s->digits[DigitCount - j];
+        int16_t up = static_cast<int16_t>(below[j - 1] + digit * place);
+        int16_t down = static_cast<int16_t>(toNext[j - 1] + (9 - digit) * place);
+        below[j] = up < Cap ? up : Cap;
+        toNext[j] = down < Cap ? down : Cap;
+        place = static_cast<int16_t>(place < Cap ? place * 10 : Cap);
+    }
+    int16_t j = DigitCount - 1;
+    bool takeFloor;
+    for (;; j--) {
+        bool floorIn = inclusive && s->lowExact ? below[j] <= s->lowGap : below[j] < s->lowGap;
+        bool ceilIn = inclusive ? toNext[j] <= s->highGap
+                                : (toNext[j] < s->highGap || (toNext[j] == s->highGap && !s->highExact));
+        if (!floorIn && !ceilIn)
+            continue;
+        takeFloor = floorIn;
+        if (floorIn && ceilIn) {
+            int16_t difference = static_cast<int16_t>(toNext[j] - below[j]);
+            int16_t nearer;   // -1 the lower multiple, 1 the upper, 0 both as near
+            if (difference >= 2)
+                nearer = -1;
+            else if (difference <= -1)
+                nearer = 1;
+            else if (difference == 1)
+                nearer = s->half;
+            else
+                nearer = static_cast<int16_t>(s->restZero ? 0 : 1);
+            takeFloor = nearer == 0 ? s->digits[DigitCount - 1 - j] % 2 == 0 : nearer < 0;
+        }
+        break;
+    }
+    *exponent = s->exponent;
+    int16_t at = static_cast<int16_t>(DigitCount - 1 - j);   // the digit of 10^j
+    for (int16_t k = 0; k < DigitCount; k++)
+        digits[k] = k <= at ? s->digits[k] : 0;
+    if (takeFloor)
+        return;
+    for (; at >= 0 && digits[at] == 9; at--)
+        digits[at] = 0;
+    if (at >= 0) {
+        digits[at]++;
+    } else {
+        digits[0] = 1;   // 10^17: one digit more
+        (*exponent)++;
+    }
+}
+
+}  // namespace
+
+void FormShortestDigits(double value, uint8_t* digits, int16_t* exponent)
+{
+    uint16_t words[4];
+    memcpy(words, &value, sizeof words);
+    int16_t biased = static_cast<int16_t>((words[3] >> 4) & 0x7FF);
+    bool fractionZero = (words[3] & 0x000F) == 0 && (words[2] | words[1] | words[0]) == 0;
+    words[3] = static_cast<uint16_t>((words[3] & 0x000F) | 0x0010);
+    Scaled s;
+    if (biased != 0 && ScaleQuickly(words, static_cast<int16_t>(biased - 1075), fractionZero && biased > 1, &s)) {
+        ChooseShortest(&s, (words[0] & 1) == 0, digits, exponent);
+        return;
+    }
+    uint64_t whole;
+    FormShortestSlowly(value, &whole, exponent);
+    for (int16_t k = DigitCount - 1; k >= 0; k--) {
+        digits[k] = static_cast<uint8_t>(whole % 10);
+        whole /= 10;
+    }
+}
+
+void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent)
+{
+    uint8_t each[DigitCount];
+    FormShortestDigits(value, each, exponent);
+    uint64_t whole = 0;
+    for (int16_t k = 0; k < DigitCount; k++)
+        whole = whole * 10 + each[k];
+    *digits = whole;
 }
 
 void RoundDecimal(double value, int16_t digits, uint64_t* mantissa, int16_t* exponent)

@@ -12,11 +12,18 @@
 // it receives the first character after the number (text itself when there was none).
 double ConvertDecimalText(const char* text, const char** end);
 
+// The double nearest to the integer of count decimal digits (values 0 to 9, the most
+// significant first) times 10^scale: what ConvertDecimalText gives for that decimal.
+double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale);
+
 // The shortest decimal of at most 17 significant digits that converts back to value (of
 // two such, the nearer to it), for a positive finite value: digits receives it as a
 // 17-digit integer padded with zeros (10^16 to 10^17 - 1), exponent the power of ten of
 // its first digit, so that the decimal is digits x 10^(exponent - 16).
 void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent);
+
+// The same as 17 digit values (0 to 9, the first nonzero) and the power of ten of the first.
+void FormShortestDigits(double value, uint8_t* digits, int16_t* exponent);
 
 // Rounds a positive finite value to digits significant digits (1 to 17), the exact value
 // rounded half to even: mantissa and exponent as FormShortestDecimal gives them.

@@ -1,231 +1,477 @@
-// IEEE-754 double arithmetic in integer code. A significand being worked on is kept in 64
-// bits with its leading 1 at bit 62 and ten bits below the double's last one, which
-// RoundAndPack rounds away; bit 0 also stands for anything nonzero shifted out below it.
+// IEEE-754 double arithmetic in integer code, on 16-bit words: the palmtop's processor
+// shifts, adds and multiplies words in one instruction each, and 64-bit integers only
+// through library loops. A double's 64 bits are four words, the lowest first, as both
+// builds (x86, little-endian) keep them in memory.
+//
+// A significand being worked on is kept in 64 bits with its leading 1 at bit 62 and ten
+// bits below the double's last one, which RoundAndPack rounds away; bit 0 also stands for
+// anything nonzero shifted out below it.
 #include "core/real.h"
+
+#include "words.h"
 
 #include <string.h>
 
 namespace {
 
-const uint64_t SignBit = 0x8000000000000000ull;
-const uint64_t FractionMask = 0x000FFFFFFFFFFFFFull;
-const uint64_t HiddenBit = 0x0010000000000000ull;
-const uint64_t QuietBit = 0x0008000000000000ull;
-const uint64_t DefaultNaN = 0xFFF8000000000000ull;   // what an invalid operation gives
 const int16_t MaxExponent = 0x7FF;
+const uint16_t SignWord = 0x8000;      // the sign bit in the top word
+const uint16_t TopFraction = 0x000F;   // the fraction's bits in the top word
+const uint16_t QuietWord = 0x0008;     // the quiet bit of a NaN in the top word
 
-bool SignOf(uint64_t bits)
+// Four words, the lowest first.
+struct Wide {
+    uint16_t w[4];
+};
+
+Wide WideOf(double value)
 {
-    return (bits & SignBit) != 0;
+    Wide x;
+    memcpy(&x, &value, sizeof x);
+    return x;
 }
 
-int16_t ExponentOf(uint64_t bits)
+double RealOfWide(const Wide* x)
 {
-    return static_cast<int16_t>((bits >> 52) & MaxExponent);
+    double value;
+    memcpy(&value, x, sizeof value);
+    return value;
 }
 
-uint64_t FractionOf(uint64_t bits)
+void SetWide(Wide* x, uint16_t w3, uint16_t w2, uint16_t w1, uint16_t w0)
 {
-    return bits & FractionMask;
+    x->w[0] = w0;
+    x->w[1] = w1;
+    x->w[2] = w2;
+    x->w[3] = w3;
 }
 
-uint64_t Pack(bool negative, int16_t exponent, uint64_t significand)
+bool IsZeroWide(const Wide* x)
 {
-    // The significand's hidden bit, when there is one, adds one to the exponent.
-    return (negative ? SignBit : 0) + (static_cast<uint64_t>(exponent) << 52) + significand;
+    return (x->w[0] | x->w[1] | x->w[2] | x->w[3]) == 0;
 }
 
-bool IsNaNBits(uint64_t bits)
+// -1, 0 or 1 as a is below, equal to or above b.
+int16_t CompareWide(const Wide* a, const Wide* b)
 {
-    return ExponentOf(bits) == MaxExponent && FractionOf(bits) != 0;
+    for (int16_t i = 3; i >= 0; i--)
+        if (a->w[i] != b->w[i])
+            return a->w[i] < b->w[i] ? -1 : 1;
+    return 0;
 }
 
-// The NaN an operation with a NaN operand gives: the first NaN, quieted.
-uint64_t PassNaN(uint64_t a, uint64_t b)
+// a += b; gives the carry out.
+uint16_t AddWide(Wide* a, const Wide* b)
 {
-    return (IsNaNBits(a) ? a : b) | QuietBit;
+    uint16_t carry = 0;
+    for (int16_t i = 0; i < 4; i++) {
+        uint32_t sum = static_cast<uint32_t>(a->w[i]) + b->w[i] + carry;
+        a->w[i] = static_cast<uint16_t>(sum);
+        carry = static_cast<uint16_t>(sum >> 16);
+    }
+    return carry;
 }
 
-int16_t LeadingZeros(uint64_t x)
+// a -= b, where a >= b.
+void SubtractWide(Wide* a, const Wide* b)
+{
+    uint16_t borrow = 0;
+    for (int16_t i = 0; i < 4; i++) {
+        uint32_t difference = static_cast<uint32_t>(a->w[i]) - b->w[i] - borrow;
+        a->w[i] = static_cast<uint16_t>(difference);
+        borrow = static_cast<uint16_t>((difference >> 16) & 1);
+    }
+}
+
+// Adds a small value to the lowest word, carrying up.
+void AddToWide(Wide* x, uint16_t value)
+{
+    for (int16_t i = 0; i < 4 && value != 0; i++) {
+        uint16_t before = x->w[i];
+        x->w[i] = static_cast<uint16_t>(before + value);
+        value = x->w[i] < before ? 1 : 0;
+    }
+}
+
+// x <<= count, for count from 0 to 63.
+void ShiftWideLeft(Wide* x, int16_t count)
+{
+    int16_t words = static_cast<int16_t>(count >> 4);
+    int16_t bits = static_cast<int16_t>(count & 15);
+    for (int16_t i = 3; i >= 0; i--) {
+        int16_t from = static_cast<int16_t>(i - words);
+        uint16_t high = from >= 0 ? x->w[from] : 0;
+        uint16_t low = from >= 1 ? x->w[from - 1] : 0;
+        x->w[i] = bits == 0 ? high : static_cast<uint16_t>(high << bits | low >> (16 - bits));
+    }
+}
+
+// x >>= count, for count from 0 to 63.
+void ShiftWideRight(Wide* x, int16_t count)
+{
+    int16_t words = static_cast<int16_t>(count >> 4);
+    int16_t bits = static_cast<int16_t>(count & 15);
+    for (int16_t i = 0; i < 4; i++) {
+        int16_t from = static_cast<int16_t>(i + words);
+        uint16_t low = from <= 3 ? x->w[from] : 0;
+        uint16_t high = from + 1 <= 3 ? x->w[from + 1] : 0;
+        x->w[i] = bits == 0 ? low : static_cast<uint16_t>(low >> bits | high << (16 - bits));
+    }
+}
+
+// x >>= count, bit 0 set when a nonzero bit was shifted out.
+void ShiftWideRightSticky(Wide* x, int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (count >= 63) {
+        uint16_t nonzero = IsZeroWide(x) ? 0 : 1;
+        SetWide(x, 0, 0, 0, nonzero);
+        return;
+    }
+    int16_t words = static_cast<int16_t>(count >> 4);
+    int16_t bits = static_cast<int16_t>(count & 15);
+    uint16_t lost = 0;
+    for (int16_t i = 0; i < words; i++)
+        lost |= x->w[i];
+    if (bits != 0)
+        lost |= static_cast<uint16_t>(x->w[words] << (16 - bits));
+    ShiftWideRight(x, static_cast<int16_t>(count));
+    if (lost != 0)
+        x->w[0] |= 1;
+}
+
+int16_t LeadingZeros(const Wide* x)
 {
     int16_t count = 0;
-    if ((x >> 32) == 0) {
-        count = 32;
-        x <<= 32;
-    }
-    if ((x >> 48) == 0) {
+    int16_t i = 3;
+    while (i > 0 && x->w[i] == 0) {
         count = static_cast<int16_t>(count + 16);
-        x <<= 16;
+        i--;
     }
-    if ((x >> 56) == 0) {
+    uint16_t top = x->w[i];
+    if (top == 0)
+        return 64;
+    if ((top & 0xFF00) == 0) {
         count = static_cast<int16_t>(count + 8);
-        x <<= 8;
+        top = static_cast<uint16_t>(top << 8);
     }
-    while ((x & SignBit) == 0) {
+    while ((top & 0x8000) == 0) {
         count++;
-        x <<= 1;
+        top = static_cast<uint16_t>(top << 1);
     }
     return count;
 }
 
-// x shifted right by count bits, bit 0 set when a nonzero bit was shifted out.
-uint64_t ShiftRightSticky(uint64_t x, int32_t count)
+// A double's parts: its sign, biased exponent and fraction (the top word's four bits only).
+struct Unpacked {
+    bool negative;
+    int16_t exponent;
+    Wide fraction;
+};
+
+void Unpack(double value, Unpacked* u)
 {
-    if (count <= 0)
-        return x;
-    if (count >= 63)
-        return x != 0 ? 1 : 0;
-    return (x >> count) | ((x << (64 - count)) != 0 ? 1 : 0);
+    u->fraction = WideOf(value);
+    uint16_t top = u->fraction.w[3];
+    u->negative = (top & SignWord) != 0;
+    u->exponent = static_cast<int16_t>((top >> 4) & MaxExponent);
+    u->fraction.w[3] = static_cast<uint16_t>(top & TopFraction);
+}
+
+// The double of sign, exponent and significand: the significand's hidden bit, when there
+// is one (bit 52), adds one to the exponent.
+double Pack(bool negative, int16_t exponent, const Wide* significand)
+{
+    Wide bits = *significand;
+    bits.w[3] = static_cast<uint16_t>(bits.w[3] + (exponent << 4));
+    if (negative)
+        bits.w[3] |= SignWord;
+    return RealOfWide(&bits);
+}
+
+double PackZero(bool negative)
+{
+    Wide zero;
+    SetWide(&zero, 0, 0, 0, 0);
+    return Pack(negative, 0, &zero);
+}
+
+double PackInfinity(bool negative)
+{
+    Wide zero;
+    SetWide(&zero, 0, 0, 0, 0);
+    return Pack(negative, MaxExponent, &zero);
+}
+
+// What an invalid operation gives: the negative quiet NaN.
+double DefaultNaN()
+{
+    Wide bits;
+    SetWide(&bits, 0xFFF8, 0, 0, 0);
+    return RealOfWide(&bits);
+}
+
+bool IsNaN(const Unpacked* u)
+{
+    return u->exponent == MaxExponent && !IsZeroWide(&u->fraction);
+}
+
+// The NaN an operation with a NaN operand gives: the first NaN, quieted.
+double PassNaN(double a, const Unpacked* ua, double b)
+{
+    Wide bits = WideOf(IsNaN(ua) ? a : b);
+    bits.w[3] |= QuietWord;
+    return RealOfWide(&bits);
 }
 
 // Rounds the significand (leading 1 at bit 62 for a normal result) to the double it
 // stands for; exponent is the biased exponent less one.
-uint64_t RoundAndPack(bool negative, int32_t exponent, uint64_t significand)
+double RoundAndPack(bool negative, int32_t exponent, Wide* significand)
 {
-    const uint64_t Half = 0x200;
-    uint64_t roundBits = significand & 0x3FF;
+    const uint16_t Half = 0x200;
     if (exponent < 0) {
-        significand = ShiftRightSticky(significand, -exponent);
+        ShiftWideRightSticky(significand, -exponent);
         exponent = 0;
-        roundBits = significand & 0x3FF;
-    } else if (exponent > 0x7FD || (exponent == 0x7FD && significand + Half >= SignBit)) {
-        return Pack(negative, MaxExponent, 0);   // too large: an infinity
+    } else if (exponent > 0x7FD
+               || (exponent == 0x7FD && significand->w[3] == 0x7FFF && significand->w[2] == 0xFFFF
+                   && significand->w[1] == 0xFFFF && significand->w[0] >= 0x10000 - Half)) {
+        return PackInfinity(negative);   // too large, or rounds up to too large
     }
-    significand = (significand + Half) >> 10;
+    uint16_t roundBits = static_cast<uint16_t>(significand->w[0] & 0x3FF);
+    AddToWide(significand, Half);
+    ShiftWideRight(significand, 10);
     if (roundBits == Half)
-        significand &= ~static_cast<uint64_t>(1);   // a tie goes to the even neighbour
-    if (significand == 0)
+        significand->w[0] &= 0xFFFE;   // a tie goes to the even neighbour
+    if (IsZeroWide(significand))
         exponent = 0;
     return Pack(negative, static_cast<int16_t>(exponent), significand);
 }
 
 // As RoundAndPack, for a significand not yet normalised.
-uint64_t NormaliseRoundAndPack(bool negative, int32_t exponent, uint64_t significand)
+double NormaliseRoundAndPack(bool negative, int32_t exponent, Wide* significand)
 {
     int16_t shift = static_cast<int16_t>(LeadingZeros(significand) - 1);
     exponent -= shift;
-    if (shift >= 10 && exponent >= 0 && exponent < 0x7FD)
-        return Pack(negative, static_cast<int16_t>(significand != 0 ? exponent : 0), significand << (shift - 10));
-    return RoundAndPack(negative, exponent, significand << shift);
+    if (shift >= 10 && exponent >= 0 && exponent < 0x7FD) {
+        ShiftWideLeft(significand, static_cast<int16_t>(shift - 10));
+        return Pack(negative, static_cast<int16_t>(IsZeroWide(significand) ? 0 : exponent), significand);
+    }
+    ShiftWideLeft(significand, shift);
+    return RoundAndPack(negative, exponent, significand);
 }
 
 // A subnormal's significand with its leading 1 at bit 52, and its exponent.
-void NormaliseSubnormal(uint64_t fraction, int32_t* exponent, uint64_t* significand)
+void NormaliseSubnormal(Unpacked* u)
 {
-    int16_t shift = static_cast<int16_t>(LeadingZeros(fraction) - 11);
-    *exponent = 1 - shift;
-    *significand = fraction << shift;
+    int16_t shift = static_cast<int16_t>(LeadingZeros(&u->fraction) - 11);
+    u->exponent = static_cast<int16_t>(1 - shift);
+    ShiftWideLeft(&u->fraction, shift);
 }
 
-uint64_t AddMagnitudes(uint64_t a, uint64_t b, bool negative)
+void SetBit(Wide* x, int16_t bit)
 {
-    int32_t expA = ExponentOf(a);
-    uint64_t sigA = FractionOf(a);
-    int32_t expB = ExponentOf(b);
-    uint64_t sigB = FractionOf(b);
-    int32_t difference = expA - expB;
-    int32_t expZ;
-    uint64_t sigZ;
+    x->w[bit >> 4] |= static_cast<uint16_t>(1u << (bit & 15));
+}
+
+double AddMagnitudes(double a, const Unpacked* ua, double b, const Unpacked* ub, bool negative)
+{
+    int16_t expA = ua->exponent;
+    Wide sigA = ua->fraction;
+    int16_t expB = ub->exponent;
+    Wide sigB = ub->fraction;
+    int16_t difference = static_cast<int16_t>(expA - expB);
+    int16_t expZ;
+    Wide sigZ;
     if (difference == 0) {
-        if (expA == 0)
-            return a + sigB;   // two subnormals: the sum packs itself
+        if (expA == 0) {
+            AddWide(&sigA, &sigB);   // two subnormals: the sum packs itself
+            return Pack(negative, 0, &sigA);
+        }
         if (expA == MaxExponent)
-            return (sigA | sigB) != 0 ? PassNaN(a, b) : a;
+            return (!IsZeroWide(&sigA) || !IsZeroWide(&sigB)) ? PassNaN(a, ua, b) : a;
         expZ = expA;
-        sigZ = (0x0020000000000000ull + sigA + sigB) << 9;
+        sigZ = sigA;
+        AddWide(&sigZ, &sigB);
+        SetBit(&sigZ, 53);   // both hidden bits
+        ShiftWideLeft(&sigZ, 9);
     } else {
-        sigA <<= 9;
-        sigB <<= 9;
+        ShiftWideLeft(&sigA, 9);
+        ShiftWideLeft(&sigB, 9);
         if (difference < 0) {
             if (expB == MaxExponent)
-                return sigB != 0 ? PassNaN(a, b) : Pack(negative, MaxExponent, 0);
+                return !IsZeroWide(&sigB) ? PassNaN(a, ua, b) : PackInfinity(negative);
             expZ = expB;
-            sigA = expA != 0 ? sigA + 0x2000000000000000ull : sigA << 1;
-            sigA = ShiftRightSticky(sigA, -difference);
+            if (expA != 0)
+                SetBit(&sigA, 61);
+            else
+                ShiftWideLeft(&sigA, 1);
+            ShiftWideRightSticky(&sigA, -difference);
         } else {
             if (expA == MaxExponent)
-                return sigA != 0 ? PassNaN(a, b) : a;
+                return !IsZeroWide(&sigA) ? PassNaN(a, ua, b) : a;
             expZ = expA;
-            sigB = expB != 0 ? sigB + 0x2000000000000000ull : sigB << 1;
-            sigB = ShiftRightSticky(sigB, difference);
+            if (expB != 0)
+                SetBit(&sigB, 61);
+            else
+                ShiftWideLeft(&sigB, 1);
+            ShiftWideRightSticky(&sigB, difference);
         }
-        sigZ = 0x2000000000000000ull + sigA + sigB;
-        if (sigZ < 0x4000000000000000ull) {
+        sigZ = sigA;
+        AddWide(&sigZ, &sigB);
+        sigZ.w[3] = static_cast<uint16_t>(sigZ.w[3] + 0x2000);   // the larger one's hidden bit, at 61
+        if (sigZ.w[3] < 0x4000) {
             expZ--;
-            sigZ <<= 1;
+            ShiftWideLeft(&sigZ, 1);
         }
     }
-    return RoundAndPack(negative, expZ, sigZ);
+    return RoundAndPack(negative, expZ, &sigZ);
 }
 
-uint64_t SubtractMagnitudes(uint64_t a, uint64_t b, bool negative)
+double SubtractMagnitudes(double a, const Unpacked* ua, double b, const Unpacked* ub, bool negative)
 {
-    int32_t expA = ExponentOf(a);
-    uint64_t sigA = FractionOf(a);
-    int32_t expB = ExponentOf(b);
-    uint64_t sigB = FractionOf(b);
-    int32_t difference = expA - expB;
+    int16_t expA = ua->exponent;
+    Wide sigA = ua->fraction;
+    int16_t expB = ub->exponent;
+    Wide sigB = ub->fraction;
+    int16_t difference = static_cast<int16_t>(expA - expB);
     if (difference == 0) {
         if (expA == MaxExponent)
-            return (sigA | sigB) != 0 ? PassNaN(a, b) : DefaultNaN;
-        if (sigA == sigB)
-            return 0;   // an exact zero is positive when rounding to nearest
+            return (!IsZeroWide(&sigA) || !IsZeroWide(&sigB)) ? PassNaN(a, ua, b) : DefaultNaN();
+        int16_t order = CompareWide(&sigA, &sigB);
+        if (order == 0)
+            return PackZero(false);   // an exact zero is positive when rounding to nearest
         if (expA != 0)
             expA--;
-        uint64_t sigDiff;
-        if (sigA < sigB) {
+        Wide sigDiff;
+        if (order < 0) {
             negative = !negative;
-            sigDiff = sigB - sigA;
+            sigDiff = sigB;
+            SubtractWide(&sigDiff, &sigA);
         } else {
-            sigDiff = sigA - sigB;
+            sigDiff = sigA;
+            SubtractWide(&sigDiff, &sigB);
         }
-        int32_t shift = LeadingZeros(sigDiff) - 11;
-        int32_t expZ = expA - shift;
+        int16_t shift = static_cast<int16_t>(LeadingZeros(&sigDiff) - 11);
+        int16_t expZ = static_cast<int16_t>(expA - shift);
         if (expZ < 0) {
             shift = expA;
             expZ = 0;
         }
-        return Pack(negative, static_cast<int16_t>(expZ), sigDiff << shift);
+        ShiftWideLeft(&sigDiff, shift);
+        return Pack(negative, expZ, &sigDiff);
     }
-    sigA <<= 10;
-    sigB <<= 10;
-    int32_t expZ;
-    uint64_t sigZ;
+    ShiftWideLeft(&sigA, 10);
+    ShiftWideLeft(&sigB, 10);
+    int16_t expZ;
+    Wide sigZ;
     if (difference < 0) {
         negative = !negative;
         if (expB == MaxExponent)
-            return sigB != 0 ? PassNaN(a, b) : Pack(negative, MaxExponent, 0);
-        sigA += expA != 0 ? 0x4000000000000000ull : sigA;
-        sigA = ShiftRightSticky(sigA, -difference);
-        sigB |= 0x4000000000000000ull;
+            return !IsZeroWide(&sigB) ? PassNaN(a, ua, b) : PackInfinity(negative);
+        if (expA != 0)
+            SetBit(&sigA, 62);
+        else
+            ShiftWideLeft(&sigA, 1);
+        ShiftWideRightSticky(&sigA, -difference);
+        SetBit(&sigB, 62);
         expZ = expB;
-        sigZ = sigB - sigA;
+        sigZ = sigB;
+        SubtractWide(&sigZ, &sigA);
     } else {
         if (expA == MaxExponent)
-            return sigA != 0 ? PassNaN(a, b) : a;
-        sigB += expB != 0 ? 0x4000000000000000ull : sigB;
-        sigB = ShiftRightSticky(sigB, difference);
-        sigA |= 0x4000000000000000ull;
+            return !IsZeroWide(&sigA) ? PassNaN(a, ua, b) : a;
+        if (expB != 0)
+            SetBit(&sigB, 62);
+        else
+            ShiftWideLeft(&sigB, 1);
+        ShiftWideRightSticky(&sigB, difference);
+        SetBit(&sigA, 62);
         expZ = expA;
-        sigZ = sigA - sigB;
+        sigZ = sigA;
+        SubtractWide(&sigZ, &sigB);
     }
-    return NormaliseRoundAndPack(negative, expZ - 1, sigZ);
+    return NormaliseRoundAndPack(negative, expZ - 1, &sigZ);
 }
 
-// The high 64 bits of the 128-bit product, and whether the low 64 are nonzero.
-uint64_t MultiplyHigh(uint64_t a, uint64_t b, bool* lowNonzero)
+// The high four words of the eight-word product a x b; sticky tells whether the low four
+// are nonzero.
+Wide MultiplyHigh(const Wide* a, const Wide* b, bool* sticky)
 {
-    uint64_t aHigh = a >> 32;
-    uint64_t aLow = a & 0xFFFFFFFFull;
-    uint64_t bHigh = b >> 32;
-    uint64_t bLow = b & 0xFFFFFFFFull;
-    uint64_t lowLow = aLow * bLow;
-    uint64_t lowHigh = aLow * bHigh;
-    uint64_t highLow = aHigh * bLow;
-    uint64_t highHigh = aHigh * bHigh;
-    uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFull) + (highLow & 0xFFFFFFFFull);
-    *lowNonzero = ((middle << 32) | (lowLow & 0xFFFFFFFFull)) != 0;
-    return highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
+    uint16_t product[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int16_t i = 0; i < 4; i++) {
+        uint16_t multiplier = a->w[i];
+        if (multiplier == 0)
+            continue;
+        uint16_t carry = 0;
+        for (int16_t j = 0; j < 4; j++) {
+            uint32_t sum = MultiplyWords(multiplier, b->w[j]) + product[i + j] + carry;
+            product[i + j] = static_cast<uint16_t>(sum);
+            carry = static_cast<uint16_t>(sum >> 16);
+        }
+        product[i + 4] = carry;
+    }
+    *sticky = (product[0] | product[1] | product[2] | product[3]) != 0;
+    Wide high;
+    SetWide(&high, product[7], product[6], product[5], product[4]);
+    return high;
+}
+
+// floor(n / d) for an eight-word n and a four-word d whose top bit is set, where the
+// quotient fits four words; n keeps the remainder in its low four words.
+Wide DivideLong(uint16_t* n, const Wide* d)
+{
+    Wide quotient;
+    const uint16_t top = d->w[3];
+    const uint16_t next = d->w[2];
+    for (int16_t j = 3; j >= 0; j--) {
+        // The quotient word from the top two words of the remainder, at most two too large
+        // after the test against the divisor's second word (Knuth's algorithm D).
+        uint16_t* u = n + j;   // the remainder's words j to j + 4
+        uint16_t estimate;
+        uint32_t rest;
+        bool restFits;
+        if (u[4] >= top) {
+            estimate = 0xFFFF;
+            rest = static_cast<uint32_t>(u[3]) + top;
+            restFits = rest <= 0xFFFF;
+        } else {
+            uint32_t division = DivideWords(u[4], u[3], top);
+            estimate = static_cast<uint16_t>(division);
+            rest = division >> 16;
+            restFits = true;
+        }
+        while (restFits && MultiplyWords(estimate, next) > (rest << 16 | u[2])) {
+            estimate--;
+            rest += top;
+            restFits = rest <= 0xFFFF;
+        }
+        // u -= estimate x d.
+        uint16_t carry = 0;
+        uint16_t borrow = 0;
+        for (int16_t i = 0; i < 4; i++) {
+            uint32_t product = MultiplyWords(estimate, d->w[i]) + carry;
+            carry = static_cast<uint16_t>(product >> 16);
+            uint32_t difference = static_cast<uint32_t>(u[i]) - static_cast<uint16_t>(product) - borrow;
+            u[i] = static_cast<uint16_t>(difference);
+            borrow = static_cast<uint16_t>((difference >> 16) & 1);
+        }
+        uint32_t last = static_cast<uint32_t>(u[4]) - carry - borrow;
+        u[4] = static_cast<uint16_t>(last);
+        if ((last >> 16) != 0) {
+            // One too large: add the divisor back.
+            estimate--;
+            uint16_t addCarry = 0;
+            for (int16_t i = 0; i < 4; i++) {
+                uint32_t sum = static_cast<uint32_t>(u[i]) + d->w[i] + addCarry;
+                u[i] = static_cast<uint16_t>(sum);
+                addCarry = static_cast<uint16_t>(sum >> 16);
+            }
+            u[4] = static_cast<uint16_t>(u[4] + addCarry);
+        }
+        quotient.w[j] = estimate;
+    }
+    return quotient;
 }
 
 }  // namespace
@@ -246,127 +492,135 @@ double RealOfBits(uint64_t bits)
 
 double AddReals(double a, double b)
 {
-    uint64_t x = RealBits(a);
-    uint64_t y = RealBits(b);
-    bool negative = SignOf(x);
-    return RealOfBits(negative == SignOf(y) ? AddMagnitudes(x, y, negative) : SubtractMagnitudes(x, y, negative));
+    Unpacked x;
+    Unpacked y;
+    Unpack(a, &x);
+    Unpack(b, &y);
+    return x.negative == y.negative ? AddMagnitudes(a, &x, b, &y, x.negative)
+                                    : SubtractMagnitudes(a, &x, b, &y, x.negative);
 }
 
 double SubtractReals(double a, double b)
 {
-    uint64_t x = RealBits(a);
-    uint64_t y = RealBits(b);
-    bool negative = SignOf(x);
-    return RealOfBits(negative == SignOf(y) ? SubtractMagnitudes(x, y, negative) : AddMagnitudes(x, y, negative));
+    Unpacked x;
+    Unpacked y;
+    Unpack(a, &x);
+    Unpack(b, &y);
+    return x.negative == y.negative ? SubtractMagnitudes(a, &x, b, &y, x.negative)
+                                    : AddMagnitudes(a, &x, b, &y, x.negative);
 }
 
 double MultiplyReals(double a, double b)
 {
-    uint64_t x = RealBits(a);
-    uint64_t y = RealBits(b);
-    bool negative = SignOf(x) != SignOf(y);
-    int32_t expA = ExponentOf(x);
-    uint64_t sigA = FractionOf(x);
-    int32_t expB = ExponentOf(y);
-    uint64_t sigB = FractionOf(y);
-    if (expA == MaxExponent || expB == MaxExponent) {
-        if ((expA == MaxExponent && sigA != 0) || (expB == MaxExponent && sigB != 0))
-            return RealOfBits(PassNaN(x, y));
-        bool otherZero = expA == MaxExponent ? (expB == 0 && sigB == 0) : (expA == 0 && sigA == 0);
-        return RealOfBits(otherZero ? DefaultNaN : Pack(negative, MaxExponent, 0));
+    Unpacked x;
+    Unpacked y;
+    Unpack(a, &x);
+    Unpack(b, &y);
+    bool negative = x.negative != y.negative;
+    bool zeroA = x.exponent == 0 && IsZeroWide(&x.fraction);
+    bool zeroB = y.exponent == 0 && IsZeroWide(&y.fraction);
+    if (x.exponent == MaxExponent || y.exponent == MaxExponent) {
+        if (IsNaN(&x) || IsNaN(&y))
+            return PassNaN(a, &x, b);
+        return (zeroA || zeroB) ? DefaultNaN() : PackInfinity(negative);
     }
-    if (expA == 0) {
-        if (sigA == 0)
-            return RealOfBits(Pack(negative, 0, 0));
-        NormaliseSubnormal(sigA, &expA, &sigA);
-    }
-    if (expB == 0) {
-        if (sigB == 0)
-            return RealOfBits(Pack(negative, 0, 0));
-        NormaliseSubnormal(sigB, &expB, &sigB);
-    }
-    int32_t expZ = expA + expB - 0x3FF;
-    bool lowNonzero;
-    uint64_t sigZ = MultiplyHigh((sigA | HiddenBit) << 10, (sigB | HiddenBit) << 11, &lowNonzero);
-    if (lowNonzero)
-        sigZ |= 1;
-    if (sigZ < 0x4000000000000000ull) {
+    if (zeroA || zeroB)
+        return PackZero(negative);
+    if (x.exponent == 0)
+        NormaliseSubnormal(&x);
+    if (y.exponent == 0)
+        NormaliseSubnormal(&y);
+    int32_t expZ = static_cast<int32_t>(x.exponent) + y.exponent - 0x3FF;
+    SetBit(&x.fraction, 52);
+    SetBit(&y.fraction, 52);
+    ShiftWideLeft(&x.fraction, 10);
+    ShiftWideLeft(&y.fraction, 11);
+    bool sticky;
+    Wide sigZ = MultiplyHigh(&x.fraction, &y.fraction, &sticky);
+    if (sticky)
+        sigZ.w[0] |= 1;
+    if (sigZ.w[3] < 0x4000) {
         expZ--;
-        sigZ <<= 1;
+        ShiftWideLeft(&sigZ, 1);
     }
-    return RealOfBits(RoundAndPack(negative, expZ, sigZ));
+    return RoundAndPack(negative, expZ, &sigZ);
 }
 
 double DivideReals(double a, double b)
 {
-    uint64_t x = RealBits(a);
-    uint64_t y = RealBits(b);
-    bool negative = SignOf(x) != SignOf(y);
-    int32_t expA = ExponentOf(x);
-    uint64_t sigA = FractionOf(x);
-    int32_t expB = ExponentOf(y);
-    uint64_t sigB = FractionOf(y);
-    if (expA == MaxExponent) {
-        if (sigA != 0 || (expB == MaxExponent && sigB != 0))
-            return RealOfBits(PassNaN(x, y));
-        return RealOfBits(expB == MaxExponent ? DefaultNaN : Pack(negative, MaxExponent, 0));
+    Unpacked x;
+    Unpacked y;
+    Unpack(a, &x);
+    Unpack(b, &y);
+    bool negative = x.negative != y.negative;
+    bool zeroA = x.exponent == 0 && IsZeroWide(&x.fraction);
+    bool zeroB = y.exponent == 0 && IsZeroWide(&y.fraction);
+    if (x.exponent == MaxExponent) {
+        if (IsNaN(&x) || IsNaN(&y))
+            return PassNaN(a, &x, b);
+        return y.exponent == MaxExponent ? DefaultNaN() : PackInfinity(negative);
     }
-    if (expB == MaxExponent)
-        return RealOfBits(sigB != 0 ? PassNaN(x, y) : Pack(negative, 0, 0));
-    if (expB == 0) {
-        if (sigB == 0)
-            return RealOfBits((expA == 0 && sigA == 0) ? DefaultNaN : Pack(negative, MaxExponent, 0));
-        NormaliseSubnormal(sigB, &expB, &sigB);
-    }
-    if (expA == 0) {
-        if (sigA == 0)
-            return RealOfBits(Pack(negative, 0, 0));
-        NormaliseSubnormal(sigA, &expA, &sigA);
-    }
-    int32_t expZ = expA - expB + 0x3FE;
-    sigA |= HiddenBit;
-    sigB |= HiddenBit;
-    if (sigA < sigB) {
+    if (y.exponent == MaxExponent)
+        return IsNaN(&y) ? PassNaN(a, &x, b) : PackZero(negative);
+    if (zeroB)
+        return zeroA ? DefaultNaN() : PackInfinity(negative);
+    if (zeroA)
+        return PackZero(negative);
+    if (y.exponent == 0)
+        NormaliseSubnormal(&y);
+    if (x.exponent == 0)
+        NormaliseSubnormal(&x);
+    int32_t expZ = static_cast<int32_t>(x.exponent) - y.exponent + 0x3FE;
+    SetBit(&x.fraction, 52);
+    SetBit(&y.fraction, 52);
+    int16_t extra = 0;
+    if (CompareWide(&x.fraction, &y.fraction) < 0) {
         expZ--;
-        sigA <<= 1;
+        extra = 1;
     }
-    // The quotient's 63 bits, one at a time, and whether a remainder is left.
-    uint64_t quotient = 0;
-    uint64_t rest = sigA;
-    for (int16_t bit = 0; bit < 63; bit++) {
-        quotient <<= 1;
-        if (rest >= sigB) {
-            rest -= sigB;
-            quotient |= 1;
-        }
-        rest <<= 1;
-    }
-    if (rest != 0)
-        quotient |= 1;
-    return RealOfBits(RoundAndPack(negative, expZ, quotient));
+    // The quotient's 63 bits: floor(a x 2^(62 + extra) / b), and whether a remainder is
+    // left. The divisor is shifted up to its top bit and the dividend with it.
+    Wide divisor = y.fraction;
+    ShiftWideLeft(&divisor, 11);
+    uint16_t n[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    Wide dividend = x.fraction;   // times 2^(73 + extra): 2^64 from the words, the rest by shifting
+    ShiftWideLeft(&dividend, static_cast<int16_t>(9 + extra));
+    for (int16_t i = 0; i < 4; i++)
+        n[i + 4] = dividend.w[i];
+    Wide quotient = DivideLong(n, &divisor);
+    if ((n[0] | n[1] | n[2] | n[3]) != 0)
+        quotient.w[0] |= 1;
+    return RoundAndPack(negative, expZ, &quotient);
 }
 
 double NegateReal(double a)
 {
-    return RealOfBits(RealBits(a) ^ SignBit);
+    Wide bits = WideOf(a);
+    bits.w[3] ^= SignWord;
+    return RealOfWide(&bits);
 }
 
 int16_t CompareReals(double a, double b)
 {
-    uint64_t x = RealBits(a);
-    uint64_t y = RealBits(b);
-    if (IsNaNBits(x) || IsNaNBits(y))
+    Unpacked x;
+    Unpacked y;
+    Unpack(a, &x);
+    Unpack(b, &y);
+    if (IsNaN(&x) || IsNaN(&y))
         return 2;
-    if (((x | y) & ~SignBit) == 0)
+    bool zeroX = x.exponent == 0 && IsZeroWide(&x.fraction);
+    bool zeroY = y.exponent == 0 && IsZeroWide(&y.fraction);
+    if (zeroX && zeroY)
         return 0;   // 0 and -0
-    bool negativeX = SignOf(x);
-    bool negativeY = SignOf(y);
-    if (negativeX != negativeY)
-        return negativeX ? -1 : 1;
-    if (x == y)
-        return 0;
-    bool below = (x < y) != negativeX;   // the magnitudes order the bits, reversed below zero
-    return below ? -1 : 1;
+    if (x.negative != y.negative)
+        return x.negative ? -1 : 1;
+    // The magnitudes order the bits, reversed below zero.
+    Wide magnitudeX = WideOf(a);
+    Wide magnitudeY = WideOf(b);
+    magnitudeX.w[3] &= 0x7FFF;
+    magnitudeY.w[3] &= 0x7FFF;
+    int16_t order = CompareWide(&magnitudeX, &magnitudeY);
+    return x.negative ? static_cast<int16_t>(-order) : order;
 }
 
 bool RealBelow(double a, double b)
@@ -386,14 +640,16 @@ bool RealsEqual(double a, double b)
 
 bool RealIsFinite(double a)
 {
-    return ExponentOf(RealBits(a)) != MaxExponent;
+    Wide bits = WideOf(a);
+    return (bits.w[3] & 0x7FF0) != 0x7FF0;
 }
 
 double RealOfInteger(int32_t number)
 {
     bool negative = number < 0;
     uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
-    return RealOfParts(negative, magnitude, 0, false);
+    uint16_t words[4] = {static_cast<uint16_t>(magnitude), static_cast<uint16_t>(magnitude >> 16), 0, 0};
+    return RealOfWordParts(negative, words, 0, false);
 }
 
 double RealOfUnsigned(uint64_t number)
@@ -403,19 +659,32 @@ double RealOfUnsigned(uint64_t number)
 
 double RealOfParts(bool negative, uint64_t mantissa, int32_t power, bool sticky)
 {
-    if (mantissa == 0)
-        return RealOfBits(Pack(negative, 0, 0));
-    int16_t lead = static_cast<int16_t>(63 - LeadingZeros(mantissa));   // the leading 1's bit
-    uint64_t significand = lead > 62 ? ShiftRightSticky(mantissa, 1) : mantissa << (62 - lead);
+    uint16_t words[4];
+    memcpy(words, &mantissa, sizeof words);
+    return RealOfWordParts(negative, words, power, sticky);
+}
+
+double RealOfWordParts(bool negative, const uint16_t* mantissa, int32_t power, bool sticky)
+{
+    Wide significand;
+    SetWide(&significand, mantissa[3], mantissa[2], mantissa[1], mantissa[0]);
+    int16_t zeros = LeadingZeros(&significand);
+    if (zeros == 64)
+        return PackZero(negative);
+    int16_t lead = static_cast<int16_t>(63 - zeros);   // the leading 1's bit
+    if (lead > 62)
+        ShiftWideRightSticky(&significand, 1);
+    else
+        ShiftWideLeft(&significand, static_cast<int16_t>(62 - lead));
     if (sticky)
-        significand |= 1;
+        significand.w[0] |= 1;
     int32_t exponent = power + lead + 1022;
     if (exponent > 0x7FF + 64)
         exponent = 0x7FF + 64;   // far beyond the largest double; keeps the sums in range
-    return RealOfBits(RoundAndPack(negative, exponent, significand));
+    return RoundAndPack(negative, exponent, &significand);
 }
 
 double RealInfinity()
 {
-    return RealOfBits(0x7FF0000000000000ull);
+    return PackInfinity(false);
 }

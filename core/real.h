@@ -38,6 +38,8 @@ double RealOfUnsigned(uint64_t number);
 // sign x mantissa x 2^power, rounded once to the nearest double (ties to even), with
 // sticky telling that something nonzero below the mantissa's last bit was dropped.
 double RealOfParts(bool negative, uint64_t mantissa, int32_t power, bool sticky);
+// The same with the mantissa as four 16-bit words, the lowest first.
+double RealOfWordParts(bool negative, const uint16_t* mantissa, int32_t power, bool sticky);
 
 // The positive infinity and a quiet NaN.
 double RealInfinity();

@@ -1,0 +1,149 @@
+// Test-only: where a full update's instructions go under DOSBox. Runs the program's steps
+// in the program's own order, timing each with the PIT (channel 0 set to count down once
+// a tick, so a reading has 1/1,193,182 s steps), then times single operations in loops.
+// With a fixed cycle count, PIT counts convert to instructions through the two-instruction
+// calibration loop timed the same way. Writes PROF.TXT: one line "name instructions".
+#include "calcenv/calcreal.h"
+#include "calcenv/currency.h"
+#include "config/settings.h"
+#include "core/decimal.h"
+#include "core/real.h"
+#include "core/records.h"
+#include "rates/compute.h"
+#include "rates/scanner.h"
+
+#include <conio.h>
+#include <dos.h>
+#include <stdio.h>
+#include <string.h>
+
+void SpinLoop();
+#pragma aux SpinLoop = \
+    "mov dx, 40"       \
+    "outer: mov cx, 0FFFFh" \
+    "inner: dec cx"    \
+    "jnz inner"        \
+    "dec dx"           \
+    "jnz outer"        \
+    modify [cx dx];
+
+static volatile unsigned long __far* const biosTicks =
+    static_cast<volatile unsigned long __far*>(MK_FP(0x0040, 0x006C));
+
+// PIT units since the BIOS tick count was 0.
+static unsigned long Now()
+{
+    unsigned long before, after;
+    unsigned count;
+    do {
+        before = *biosTicks;
+        outp(0x43, 0x00);
+        count = inp(0x40);
+        count |= static_cast<unsigned>(inp(0x40)) << 8;
+        after = *biosTicks;
+    } while (before != after);
+    return before * 65536UL + (65536UL - (count == 0 ? 65536UL : count));
+}
+
+static FILE* out;
+static unsigned long spinUnits;   // PIT units of the calibration loop's 5,242,800 instructions
+static unsigned long mark;
+
+static void Report(const char* name, unsigned long units, unsigned long repeats)
+{
+    unsigned long long instructions = units * 5242800ULL / (static_cast<unsigned long long>(spinUnits) * repeats);
+    fprintf(out, "%s %lu\n", name, static_cast<unsigned long>(instructions));
+}
+
+static void Lap(const char* name)
+{
+    unsigned long now = Now();
+    Report(name, now - mark, 1);
+    mark = Now();
+}
+
+static uint8_t field[CalcRealSize];
+static volatile double sink;
+
+int main(int argc, char** argv)
+{
+    out = fopen("PROF.TXT", "w");
+    // Channel 0, both bytes, mode 2 (rate generator), the full period: one count a unit.
+    outp(0x43, 0x34);
+    outp(0x40, 0);
+    outp(0x40, 0);
+    unsigned long start = Now();
+    SpinLoop();
+    spinUnits = Now() - start;
+
+    mark = Now();
+    CurrencyRecord records[CalcSlotCount];
+    JobSettings job;
+    InitJobSettings(&job);
+    Lap("start");
+    LoadCalcCurrencies(records);
+    Lap("load-calc");
+    if (argc > 1)
+        job.section = argv[1];
+    ReadConversionSettings(records, &job);
+    Lap("settings");
+    ScanRateFile(&job, records);
+    Lap("scan");
+    ComputeRates(records);
+    Lap("compute");
+    StoreCalcCurrencies(records);
+    Lap("store");
+    ReleaseCurrencies(records);
+    ReleaseSettings(&job);
+
+    const unsigned long n = 200;
+    const double values[] = {0.92165898617511521, 1.085, 26.514, 1.0, 0.0012345678901234567};
+    const char* names[] = {"17-digit", "1.085", "26.514", "1", "small"};
+    for (int v = 0; v < 5; v++) {
+        char name[40];
+        memset(field, 0, sizeof field);
+        unsigned long t = Now();
+        for (unsigned long i = 0; i < n; i++)
+            EncodeCalcReal(values[v], field);
+        sprintf(name, "encode-%s", names[v]);
+        Report(name, Now() - t, n);
+        t = Now();
+        for (unsigned long i = 0; i < n; i++)
+            sink = DecodeCalcReal(field);
+        sprintf(name, "decode-%s", names[v]);
+        Report(name, Now() - t, n);
+    }
+    const char* texts[] = {"1.0850", "26.514", "0.92165898617511521", "1234567"};
+    for (int k = 0; k < 4; k++) {
+        char name[40];
+        unsigned long t = Now();
+        for (unsigned long i = 0; i < n; i++)
+            sink = ConvertDecimalText(texts[k], 0);
+        sprintf(name, "convert-%s", texts[k]);
+        Report(name, Now() - t, n);
+    }
+    double a = values[0], b = values[2];
+    unsigned long t = Now();
+    for (unsigned long i = 0; i < n; i++)
+        sink = DivideReals(a, b);
+    Report("divide", Now() - t, n);
+    t = Now();
+    for (unsigned long i = 0; i < n; i++)
+        sink = MultiplyReals(a, b);
+    Report("multiply", Now() - t, n);
+    t = Now();
+    for (unsigned long i = 0; i < n; i++)
+        sink = AddReals(a, b);
+    Report("add", Now() - t, n);
+    t = Now();
+    for (unsigned long i = 0; i < n; i++)
+        sink = 0;
+    Report("loop", Now() - t, n);
+
+    // Back to the BIOS's mode 3.
+    outp(0x43, 0x36);
+    outp(0x40, 0);
+    outp(0x40, 0);
+    fclose(out);
+    return 0;
+}
