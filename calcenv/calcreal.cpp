@@ -10,7 +10,6 @@
 namespace {
 
 const int16_t MantissaDigits = 17;
-const int32_t ExponentModulus = 1000000;
 
 // The nibble of mantissa digit n (1 to 17): M1 is byte 12's low nibble, then two to a
 // byte from byte 11 down to byte 4, the high nibble first.
@@ -61,11 +60,13 @@ void EncodeCalcReal(double value, uint8_t* field)
     uint8_t digits[MantissaDigits];
     int16_t exponent;
     FormShortestDigits(value, digits, &exponent);
-    int32_t f = (static_cast<int32_t>(exponent) + ExponentModulus) % ExponentModulus;
-    for (int16_t i = 0; i < 3; i++) {
-        field[i] = static_cast<uint8_t>(((f / 10) % 10) << 4 | (f % 10));
-        f /= 100;
-    }
+    // A negative exponent e is stored as 1000000 + e: 999 and the three digits of 1000 + e
+    // (the shortest decimal's exponent lies within +-999).
+    bool negative = exponent < 0;
+    int16_t low = static_cast<int16_t>(negative ? 1000 + exponent : exponent);
+    field[2] = static_cast<uint8_t>(negative ? 0x99 : 0x00);
+    field[1] = static_cast<uint8_t>((negative ? 0x90 : 0x00) | low / 100);
+    field[0] = static_cast<uint8_t>((low / 10 % 10) << 4 | low % 10);
     field[12] = digits[0];
     for (int16_t n = 1; n < MantissaDigits; n += 2)
         field[11 - (n - 1) / 2] = static_cast<uint8_t>(digits[n] << 4 | digits[n + 1]);

@@ -4,6 +4,9 @@
 
 #include "core/bignum.h"
 #include "core/real.h"
+#include "core/wide.h"
+
+#include "words.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -450,6 +453,21 @@ struct Scaled {
     bool highExact;
 };
 
+// The 16 digits of four groups of four, the last group first in groups.
+void SpreadGroups(const uint16_t* groups, uint8_t* digit)
+{
+    for (int16_t g = 3; g >= 0; g--) {
+        uint16_t four = groups[g];
+        digit[3] = static_cast<uint8_t>(four % 10);
+        four = static_cast<uint16_t>(four / 10);
+        digit[2] = static_cast<uint8_t>(four % 10);
+        four = static_cast<uint16_t>(four / 10);
+        digit[1] = static_cast<uint8_t>(four % 10);
+        digit[0] = static_cast<uint8_t>(four / 10);
+        digit += 4;
+    }
+}
+
 // Sets the digits of the integer part of scaled / 2^t; false when it has fewer or more
 // than 17.
 bool SetDigits(int16_t t, Scaled* s)
@@ -462,17 +480,7 @@ bool SetDigits(int16_t t, Scaled* s)
     if (part.length != 1 || part.limb[0] > 9)
         return false;
     s->digits[0] = static_cast<uint8_t>(part.limb[0]);
-    uint8_t* digit = s->digits + 1;
-    for (int16_t g = 3; g >= 0; g--) {
-        uint16_t four = groups[g];
-        digit[3] = static_cast<uint8_t>(four % 10);
-        four = static_cast<uint16_t>(four / 10);
-        digit[2] = static_cast<uint8_t>(four % 10);
-        four = static_cast<uint16_t>(four / 10);
-        digit[1] = static_cast<uint8_t>(four % 10);
-        digit[0] = static_cast<uint8_t>(four / 10);
-        digit += 4;
-    }
+    SpreadGroups(groups, s->digits + 1);
     return true;
 }
 
@@ -534,37 +542,200 @@ bool ScaleQuickly(const uint16_t* mantissa, int16_t power, bool lowerNearer, Sca
     return true;
 }
 
+// ---- The quickest way, for a value between about 10^-11 and 10^15 ----
+// There q = 16 - the decimal exponent is 0 to 27, so that 5^q fits four words and
+// m x 5^q eight, and the digits lie above bit t = -(power + q) > 0 of it: the same
+// numbers as the quick way's, in fixed words.
+
+const int16_t TabledFives = 28;
+const Wide FivePowers[TabledFives] = {
+    {{0x0001, 0x0000, 0x0000, 0x0000}},   // 5^0
+    {{0x0005, 0x0000, 0x0000, 0x0000}},   // 5^1
+    {{0x0019, 0x0000, 0x0000, 0x0000}},   // 5^2
+    {{0x007D, 0x0000, 0x0000, 0x0000}},   // 5^3
+    {{0x0271, 0x0000, 0x0000, 0x0000}},   // 5^4
+    {{0x0C35, 0x0000, 0x0000, 0x0000}},   // 5^5
+    {{0x3D09, 0x0000, 0x0000, 0x0000}},   // 5^6
+    {{0x312D, 0x0001, 0x0000, 0x0000}},   // 5^7
+    {{0xF5E1, 0x0005, 0x0000, 0x0000}},   // 5^8
+    {{0xCD65, 0x001D, 0x0000, 0x0000}},   // 5^9
+    {{0x02F9, 0x0095, 0x0000, 0x0000}},   // 5^10
+    {{0x0EDD, 0x02E9, 0x0000, 0x0000}},   // 5^11
+    {{0x4A51, 0x0E8D, 0x0000, 0x0000}},   // 5^12
+    {{0x7395, 0x48C2, 0x0000, 0x0000}},   // 5^13
+    {{0x41E9, 0x6BCC, 0x0001, 0x0000}},   // 5^14
+    {{0x498D, 0x1AFD, 0x0007, 0x0000}},   // 5^15
+    {{0x6FC1, 0x86F2, 0x0023, 0x0000}},   // 5^16
+    {{0x2EC5, 0xA2BC, 0x00B1, 0x0000}},   // 5^17
+    {{0xE9D9, 0x2DAC, 0x0378, 0x0000}},   // 5^18
+    {{0x913D, 0xE460, 0x1158, 0x0000}},   // 5^19
+    {{0xD631, 0x75E2, 0x56BC, 0x0000}},   // 5^20
+    {{0x2EF5, 0x4D6E, 0xB1AE, 0x0001}},   // 5^21
+    {{0xEAC9, 0x8326, 0x7867, 0x0008}},   // 5^22
+    {{0x95ED, 0x8FC2, 0x5A05, 0x002A}},   // 5^23
+    {{0xEDA1, 0xCECC, 0xC21B, 0x00D3}},   // 5^24
+    {{0xA425, 0x0A00, 0xCA8B, 0x0422}},   // 5^25
+    {{0x34B9, 0x3203, 0xF4B7, 0x14AD}},   // 5^26
+    {{0x079D, 0xFA10, 0xC793, 0x6765}},   // 5^27
+};
+// floor(log2(1 + i/16) x 78913) for the top four fraction bits i: the part of log10 of
+// the value (in 2^-18) below its binary exponent's, a little less than it is.
+const int32_t FractionLogs[16] = {0, 6901, 13409, 19564, 25404, 30958, 36255, 41315, 46161, 50808, 55273, 59570, 63710, 67705, 71565, 75298};
+const Wide SixteenDigitWords = {{0x0000, 0x6FC1, 0x86F2, 0x0023}};     // 10^16
+const Wide SeventeenDigitWords = {{0x0000, 0x5D8A, 0x4578, 0x0163}};   // 10^17
+
+// The four words of the eight-word n from bit at up (at below 64).
+Wide WordsFrom(const uint16_t* n, int16_t at)
+{
+    Wide x;
+    SetWide(&x, n[(at >> 4) + 3], n[(at >> 4) + 2], n[(at >> 4) + 1], n[at >> 4]);
+    int16_t bits = static_cast<int16_t>(at & 15);
+    if (bits != 0) {
+        ShiftWideRight(&x, bits);
+        x.w[3] = static_cast<uint16_t>(x.w[3] | n[(at >> 4) + 4] << (16 - bits));
+    }
+    return x;
+}
+
+// True when a bit of the eight-word n below bit at is set.
+bool AnyBitBelow(const uint16_t* n, int16_t at)
+{
+    int16_t whole = static_cast<int16_t>(at >> 4);
+    for (int16_t i = 0; i < whole; i++)
+        if (n[i] != 0)
+            return true;
+    return (n[whole] & ((1u << (at & 15)) - 1)) != 0;
+}
+
+// The low 16 bits of floor(b / 2^at) for b = n x 2^shift +- five (shift 1 or 2, at
+// below 80), and in exact whether that division leaves nothing: only n's low six words
+// reach those bits.
+uint16_t BoundWord(const uint16_t* n, const Wide* five, int16_t shift, bool below, int16_t at, bool* exact)
+{
+    const int16_t Reach = 6;
+    uint16_t b[Reach + 3];
+    uint16_t carry = 0;
+    uint16_t flow = 0;   // the carry or borrow of the sum
+    for (int16_t i = 0; i < Reach; i++) {
+        uint16_t doubled = static_cast<uint16_t>(n[i] << shift | carry);
+        carry = static_cast<uint16_t>(n[i] >> (16 - shift));
+        uint16_t term = i < 4 ? five->w[i] : 0;
+        uint32_t sum = below ? static_cast<uint32_t>(doubled) - term - flow : static_cast<uint32_t>(doubled) + term + flow;
+        b[i] = static_cast<uint16_t>(sum);
+        flow = static_cast<uint16_t>((sum >> 16) & 1);
+    }
+    b[Reach] = b[Reach + 1] = b[Reach + 2] = 0;
+    *exact = !AnyBitBelow(b, at);
+    return WordsFrom(b, at).w[0];
+}
+
+bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNearer, Scaled* s)
+{
+    int32_t product = static_cast<int32_t>(power + 52) * 78913 + FractionLogs[mantissa[3] & 0x000F];
+    int16_t decimalExponent = static_cast<int16_t>(product >= 0 ? product >> 18 : -((-product + 262143) >> 18));
+    Wide m;
+    SetWide(&m, mantissa[3], mantissa[2], mantissa[1], mantissa[0]);
+    uint16_t n[9];
+    int16_t q;
+    int16_t t;
+    Wide whole;
+    for (;;) {
+        q = static_cast<int16_t>(16 - decimalExponent);
+        t = static_cast<int16_t>(-(power + q));
+        if (q < 0 || q >= TabledFives || t <= 0 || t > 63)
+            return false;
+        MultiplyWide(&FivePowers[q], &m, n);   // the power's zero top words cost nothing
+        n[8] = 0;
+        whole = WordsFrom(n, t);
+        if (CompareWide(&whole, &SixteenDigitWords) < 0)
+            decimalExponent--;
+        else if (CompareWide(&whole, &SeventeenDigitWords) >= 0)
+            decimalExponent++;
+        else
+            break;
+    }
+    s->exponent = decimalExponent;
+    bool halfBit = ((n[(t - 1) >> 4] >> ((t - 1) & 15)) & 1) != 0;
+    bool below = AnyBitBelow(n, static_cast<int16_t>(t - 1));
+    s->half = static_cast<int16_t>(!halfBit ? -1 : (below ? 1 : 0));
+    s->restZero = !halfBit && !below;
+    // The digits: four divisions by 10^4 leave the first one.
+    uint16_t groups[4];
+    for (int16_t g = 0; g < 4; g++) {
+        uint16_t rest = 0;
+        for (int16_t i = 3; i >= 0; i--) {
+            uint32_t division = DivideWords(rest, whole.w[i], 10000);
+            whole.w[i] = static_cast<uint16_t>(division);
+            rest = static_cast<uint16_t>(division >> 16);
+        }
+        groups[g] = rest;
+    }
+    s->digits[0] = static_cast<uint8_t>(whole.w[0]);
+    SpreadGroups(groups, s->digits + 1);
+    // The midpoints to the neighbours, as the quick way has them.
+    uint16_t low = WordsFrom(n, t).w[0];
+    s->highGap = static_cast<int16_t>(static_cast<uint16_t>(BoundWord(n, &FivePowers[q], 1, false, static_cast<int16_t>(t + 1), &s->highExact) - low));
+    int16_t lowShift = lowerNearer ? 2 : 1;
+    s->lowGap = static_cast<int16_t>(static_cast<uint16_t>(low - BoundWord(n, &FivePowers[q], lowShift, true, static_cast<int16_t>(t + lowShift), &s->lowExact)));
+    return true;
+}
+
+// The interval's tests of the multiples just below and just above the digits, given how
+// far each lies from them (in units of the last digit).
+struct Interval {
+    const Scaled* s;
+    bool inclusive;   // the interval holds its ends (the value's mantissa is even)
+};
+
+bool FloorIn(const Interval* in, int16_t below)
+{
+    return in->inclusive && in->s->lowExact ? below <= in->s->lowGap : below < in->s->lowGap;
+}
+
+bool CeilIn(const Interval* in, int16_t above)
+{
+    const Scaled* s = in->s;
+    return in->inclusive ? above <= s->highGap : (above < s->highGap || (above == s->highGap && !s->highExact));
+}
+
 // The shortest decimal among those the interval holds, as the exact division's search
 // finds it: of the multiples of 10^j just below and above the digits, for the largest j
-// at which either lies in the interval, that one, or the nearer of the two.
+// at which either lies in the interval, that one, or the nearer of the two. The gaps are
+// below 100, so that for j >= 2 a multiple can only lie in the interval when the digits
+// from the hundreds up to 10^(j - 1) are all 0 (the one below) or all 9 (the one above),
+// and then lies as far off as for j = 2.
 void ChooseShortest(const Scaled* s, bool inclusive, uint8_t* digits, int16_t* exponent)
 {
-    // below[j]: the digits modulo 10^j, and toNext[j]: 10^j less that, capped at 1000.
-    const int16_t Cap = 1000;
-    int16_t below[DigitCount];
-    int16_t toNext[DigitCount];
-    below[0] = 0;
-    toNext[0] = 1;
-    int16_t place = 1;   // 10^(j - 1), capped
-    for (int16_t j = 1; j < DigitCount; j++) {
-        int16_t digit = s->digits[DigitCount - j];
-        int16_t up = static_cast<int16_t>(below[j - 1] + digit * place);
-        int16_t down = static_cast<int16_t>(toNext[j - 1] + (9 - digit) * place);
-        below[j] = up < Cap ? up : Cap;
-        toNext[j] = down < Cap ? down : Cap;
-        place = static_cast<int16_t>(place < Cap ? place * 10 : Cap);
+    Interval in = {s, inclusive};
+    const uint8_t* tens = s->digits + DigitCount - 1;   // tens[-k]: the digit of 10^k
+    int16_t lastTwo = static_cast<int16_t>(tens[-1] * 10 + tens[0]);
+    int16_t zeros = 0;   // zero digits from the hundreds up, and nines
+    while (zeros < DigitCount - 3 && tens[-2 - zeros] == 0)
+        zeros++;
+    int16_t nines = 0;
+    while (nines < DigitCount - 3 && tens[-2 - nines] == 9)
+        nines++;
+    int16_t j = -1;
+    bool takeFloor = false;
+    if (FloorIn(&in, lastTwo)) {
+        j = static_cast<int16_t>(2 + zeros);
+        takeFloor = true;
     }
-    int16_t j = DigitCount - 1;
-    bool takeFloor;
-    for (;; j--) {
-        bool floorIn = inclusive && s->lowExact ? below[j] <= s->lowGap : below[j] < s->lowGap;
-        bool ceilIn = inclusive ? toNext[j] <= s->highGap
-                                : (toNext[j] < s->highGap || (toNext[j] == s->highGap && !s->highExact));
+    if (CeilIn(&in, static_cast<int16_t>(100 - lastTwo)) && 2 + nines > j) {
+        j = static_cast<int16_t>(2 + nines);
+        takeFloor = false;
+    }
+    for (int16_t level = 1; j < 0; level--) {
+        int16_t below = level == 1 ? tens[0] : 0;
+        int16_t above = static_cast<int16_t>((level == 1 ? 10 : 1) - below);
+        bool floorIn = FloorIn(&in, below);
+        bool ceilIn = CeilIn(&in, above);
         if (!floorIn && !ceilIn)
             continue;
+        j = level;
         takeFloor = floorIn;
         if (floorIn && ceilIn) {
-            int16_t difference = static_cast<int16_t>(toNext[j] - below[j]);
+            int16_t difference = static_cast<int16_t>(above - below);
             int16_t nearer;   // -1 the lower multiple, 1 the upper, 0 both as near
             if (difference >= 2)
                 nearer = -1;
@@ -574,9 +745,8 @@ void ChooseShortest(const Scaled* s, bool inclusive, uint8_t* digits, int16_t* e
                 nearer = s->half;
             else
                 nearer = static_cast<int16_t>(s->restZero ? 0 : 1);
-            takeFloor = nearer == 0 ? s->digits[DigitCount - 1 - j] % 2 == 0 : nearer < 0;
+            takeFloor = nearer == 0 ? tens[-level] % 2 == 0 : nearer < 0;
         }
-        break;
     }
     *exponent = s->exponent;
     int16_t at = static_cast<int16_t>(DigitCount - 1 - j);   // the digit of 10^j
@@ -604,7 +774,9 @@ void FormShortestDigits(double value, uint8_t* digits, int16_t* exponent)
     bool fractionZero = (words[3] & 0x000F) == 0 && (words[2] | words[1] | words[0]) == 0;
     words[3] = static_cast<uint16_t>((words[3] & 0x000F) | 0x0010);
     Scaled s;
-    if (biased != 0 && ScaleQuickly(words, static_cast<int16_t>(biased - 1075), fractionZero && biased > 1, &s)) {
+    int16_t power = static_cast<int16_t>(biased - 1075);
+    bool lowerNearer = fractionZero && biased > 1;
+    if (biased != 0 && (ScaleByTable(words, power, lowerNearer, &s) || ScaleQuickly(words, power, lowerNearer, &s))) {
         ChooseShortest(&s, (words[0] & 1) == 0, digits, exponent);
         return;
     }

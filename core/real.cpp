@@ -1,14 +1,14 @@
-// IEEE-754 double arithmetic in integer code, on 16-bit words: the palmtop's processor
-// shifts, adds and multiplies words in one instruction each, and 64-bit integers only
-// through library loops. A double's 64 bits are four words, the lowest first, as both
-// builds (x86, little-endian) keep them in memory.
+// IEEE-754 double arithmetic in integer code, on 16-bit words (core/wide): the palmtop's
+// processor shifts, adds and multiplies words in one instruction each, and 64-bit
+// integers only through library loops. A double's 64 bits are four words, the lowest
+// first, as both builds (x86, little-endian) keep them in memory.
 //
 // A significand being worked on is kept in 64 bits with its leading 1 at bit 62 and ten
 // bits below the double's last one, which RoundAndPack rounds away; bit 0 also stands for
 // anything nonzero shifted out below it.
 #include "core/real.h"
 
-#include "words.h"
+#include "core/wide.h"
 
 #include <string.h>
 
@@ -18,11 +18,6 @@ const int16_t MaxExponent = 0x7FF;
 const uint16_t SignWord = 0x8000;      // the sign bit in the top word
 const uint16_t TopFraction = 0x000F;   // the fraction's bits in the top word
 const uint16_t QuietWord = 0x0008;     // the quiet bit of a NaN in the top word
-
-// Four words, the lowest first.
-struct Wide {
-    uint16_t w[4];
-};
 
 Wide WideOf(double value)
 {
@@ -36,131 +31,6 @@ double RealOfWide(const Wide* x)
     double value;
     memcpy(&value, x, sizeof value);
     return value;
-}
-
-void SetWide(Wide* x, uint16_t w3, uint16_t w2, uint16_t w1, uint16_t w0)
-{
-    x->w[0] = w0;
-    x->w[1] = w1;
-    x->w[2] = w2;
-    x->w[3] = w3;
-}
-
-bool IsZeroWide(const Wide* x)
-{
-    return (x->w[0] | x->w[1] | x->w[2] | x->w[3]) == 0;
-}
-
-// -1, 0 or 1 as a is below, equal to or above b.
-int16_t CompareWide(const Wide* a, const Wide* b)
-{
-    for (int16_t i = 3; i >= 0; i--)
-        if (a->w[i] != b->w[i])
-            return a->w[i] < b->w[i] ? -1 : 1;
-    return 0;
-}
-
-// a += b; gives the carry out.
-uint16_t AddWide(Wide* a, const Wide* b)
-{
-    uint16_t carry = 0;
-    for (int16_t i = 0; i < 4; i++) {
-        uint32_t sum = static_cast<uint32_t>(a->w[i]) + b->w[i] + carry;
-        a->w[i] = static_cast<uint16_t>(sum);
-        carry = static_cast<uint16_t>(sum >> 16);
-    }
-    return carry;
-}
-
-// a -= b, where a >= b.
-void SubtractWide(Wide* a, const Wide* b)
-{
-    uint16_t borrow = 0;
-    for (int16_t i = 0; i < 4; i++) {
-        uint32_t difference = static_cast<uint32_t>(a->w[i]) - b->w[i] - borrow;
-        a->w[i] = static_cast<uint16_t>(difference);
-        borrow = static_cast<uint16_t>((difference >> 16) & 1);
-    }
-}
-
-// Adds a small value to the lowest word, carrying up.
-void AddToWide(Wide* x, uint16_t value)
-{
-    for (int16_t i = 0; i < 4 && value != 0; i++) {
-        uint16_t before = x->w[i];
-        x->w[i] = static_cast<uint16_t>(before + value);
-        value = x->w[i] < before ? 1 : 0;
-    }
-}
-
-// x <<= count, for count from 0 to 63.
-void ShiftWideLeft(Wide* x, int16_t count)
-{
-    int16_t words = static_cast<int16_t>(count >> 4);
-    int16_t bits = static_cast<int16_t>(count & 15);
-    for (int16_t i = 3; i >= 0; i--) {
-        int16_t from = static_cast<int16_t>(i - words);
-        uint16_t high = from >= 0 ? x->w[from] : 0;
-        uint16_t low = from >= 1 ? x->w[from - 1] : 0;
-        x->w[i] = bits == 0 ? high : static_cast<uint16_t>(high << bits | low >> (16 - bits));
-    }
-}
-
-// x >>= count, for count from 0 to 63.
-void ShiftWideRight(Wide* x, int16_t count)
-{
-    int16_t words = static_cast<int16_t>(count >> 4);
-    int16_t bits = static_cast<int16_t>(count & 15);
-    for (int16_t i = 0; i < 4; i++) {
-        int16_t from = static_cast<int16_t>(i + words);
-        uint16_t low = from <= 3 ? x->w[from] : 0;
-        uint16_t high = from + 1 <= 3 ? x->w[from + 1] : 0;
-        x->w[i] = bits == 0 ? low : static_cast<uint16_t>(low >> bits | high << (16 - bits));
-    }
-}
-
-// x >>= count, bit 0 set when a nonzero bit was shifted out.
-void ShiftWideRightSticky(Wide* x, int32_t count)
-{
-    if (count <= 0)
-        return;
-    if (count >= 63) {
-        uint16_t nonzero = IsZeroWide(x) ? 0 : 1;
-        SetWide(x, 0, 0, 0, nonzero);
-        return;
-    }
-    int16_t words = static_cast<int16_t>(count >> 4);
-    int16_t bits = static_cast<int16_t>(count & 15);
-    uint16_t lost = 0;
-    for (int16_t i = 0; i < words; i++)
-        lost |= x->w[i];
-    if (bits != 0)
-        lost |= static_cast<uint16_t>(x->w[words] << (16 - bits));
-    ShiftWideRight(x, static_cast<int16_t>(count));
-    if (lost != 0)
-        x->w[0] |= 1;
-}
-
-int16_t LeadingZeros(const Wide* x)
-{
-    int16_t count = 0;
-    int16_t i = 3;
-    while (i > 0 && x->w[i] == 0) {
-        count = static_cast<int16_t>(count + 16);
-        i--;
-    }
-    uint16_t top = x->w[i];
-    if (top == 0)
-        return 64;
-    if ((top & 0xFF00) == 0) {
-        count = static_cast<int16_t>(count + 8);
-        top = static_cast<uint16_t>(top << 8);
-    }
-    while ((top & 0x8000) == 0) {
-        count++;
-        top = static_cast<uint16_t>(top << 1);
-    }
-    return count;
 }
 
 // A double's parts: its sign, biased exponent and fraction (the top word's four bits only).
@@ -398,80 +268,12 @@ double SubtractMagnitudes(double a, const Unpacked* ua, double b, const Unpacked
 // are nonzero.
 Wide MultiplyHigh(const Wide* a, const Wide* b, bool* sticky)
 {
-    uint16_t product[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int16_t i = 0; i < 4; i++) {
-        uint16_t multiplier = a->w[i];
-        if (multiplier == 0)
-            continue;
-        uint16_t carry = 0;
-        for (int16_t j = 0; j < 4; j++) {
-            uint32_t sum = MultiplyWords(multiplier, b->w[j]) + product[i + j] + carry;
-            product[i + j] = static_cast<uint16_t>(sum);
-            carry = static_cast<uint16_t>(sum >> 16);
-        }
-        product[i + 4] = carry;
-    }
+    uint16_t product[8];
+    MultiplyWide(a, b, product);
     *sticky = (product[0] | product[1] | product[2] | product[3]) != 0;
     Wide high;
     SetWide(&high, product[7], product[6], product[5], product[4]);
     return high;
-}
-
-// floor(n / d) for an eight-word n and a four-word d whose top bit is set, where the
-// quotient fits four words; n keeps the remainder in its low four words.
-Wide DivideLong(uint16_t* n, const Wide* d)
-{
-    Wide quotient;
-    const uint16_t top = d->w[3];
-    const uint16_t next = d->w[2];
-    for (int16_t j = 3; j >= 0; j--) {
-        // The quotient word from the top two words of the remainder, at most two too large
-        // after the test against the divisor's second word (Knuth's algorithm D).
-        uint16_t* u = n + j;   // the remainder's words j to j + 4
-        uint16_t estimate;
-        uint32_t rest;
-        bool restFits;
-        if (u[4] >= top) {
-            estimate = 0xFFFF;
-            rest = static_cast<uint32_t>(u[3]) + top;
-            restFits = rest <= 0xFFFF;
-        } else {
-            uint32_t division = DivideWords(u[4], u[3], top);
-            estimate = static_cast<uint16_t>(division);
-            rest = division >> 16;
-            restFits = true;
-        }
-        while (restFits && MultiplyWords(estimate, next) > (rest << 16 | u[2])) {
-            estimate--;
-            rest += top;
-            restFits = rest <= 0xFFFF;
-        }
-        // u -= estimate x d.
-        uint16_t carry = 0;
-        uint16_t borrow = 0;
-        for (int16_t i = 0; i < 4; i++) {
-            uint32_t product = MultiplyWords(estimate, d->w[i]) + carry;
-            carry = static_cast<uint16_t>(product >> 16);
-            uint32_t difference = static_cast<uint32_t>(u[i]) - static_cast<uint16_t>(product) - borrow;
-            u[i] = static_cast<uint16_t>(difference);
-            borrow = static_cast<uint16_t>((difference >> 16) & 1);
-        }
-        uint32_t last = static_cast<uint32_t>(u[4]) - carry - borrow;
-        u[4] = static_cast<uint16_t>(last);
-        if ((last >> 16) != 0) {
-            // One too large: add the divisor back.
-            estimate--;
-            uint16_t addCarry = 0;
-            for (int16_t i = 0; i < 4; i++) {
-                uint32_t sum = static_cast<uint32_t>(u[i]) + d->w[i] + addCarry;
-                u[i] = static_cast<uint16_t>(sum);
-                addCarry = static_cast<uint16_t>(sum >> 16);
-            }
-            u[4] = static_cast<uint16_t>(u[4] + addCarry);
-        }
-        quotient.w[j] = estimate;
-    }
-    return quotient;
 }
 
 }  // namespace
@@ -602,25 +404,22 @@ double NegateReal(double a)
 
 int16_t CompareReals(double a, double b)
 {
-    Unpacked x;
-    Unpacked y;
-    Unpack(a, &x);
-    Unpack(b, &y);
-    if (IsNaN(&x) || IsNaN(&y))
+    Wide x = WideOf(a);
+    Wide y = WideOf(b);
+    bool negativeX = (x.w[3] & SignWord) != 0;
+    bool negativeY = (y.w[3] & SignWord) != 0;
+    x.w[3] &= 0x7FFF;   // the magnitudes, which order the bits
+    y.w[3] &= 0x7FFF;
+    if (x.w[3] >= 0x7FF0 && (x.w[3] > 0x7FF0 || (x.w[2] | x.w[1] | x.w[0]) != 0))
+        return 2;   // a NaN
+    if (y.w[3] >= 0x7FF0 && (y.w[3] > 0x7FF0 || (y.w[2] | y.w[1] | y.w[0]) != 0))
         return 2;
-    bool zeroX = x.exponent == 0 && IsZeroWide(&x.fraction);
-    bool zeroY = y.exponent == 0 && IsZeroWide(&y.fraction);
-    if (zeroX && zeroY)
+    if (IsZeroWide(&x) && IsZeroWide(&y))
         return 0;   // 0 and -0
-    if (x.negative != y.negative)
-        return x.negative ? -1 : 1;
-    // The magnitudes order the bits, reversed below zero.
-    Wide magnitudeX = WideOf(a);
-    Wide magnitudeY = WideOf(b);
-    magnitudeX.w[3] &= 0x7FFF;
-    magnitudeY.w[3] &= 0x7FFF;
-    int16_t order = CompareWide(&magnitudeX, &magnitudeY);
-    return x.negative ? static_cast<int16_t>(-order) : order;
+    if (negativeX != negativeY)
+        return negativeX ? -1 : 1;
+    int16_t order = CompareWide(&x, &y);
+    return negativeX ? static_cast<int16_t>(-order) : order;
 }
 
 bool RealBelow(double a, double b)

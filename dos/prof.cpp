@@ -137,6 +137,20 @@ int main(int argc, char** argv)
     Report("add", Now() - t, n);
     t = Now();
     for (unsigned long i = 0; i < n; i++)
+        sink = RealAbove(a, b) ? a : b;
+    Report("compare", Now() - t, n);
+    uint8_t digits[17];
+    int16_t exponent;
+    t = Now();
+    for (unsigned long i = 0; i < n; i++)
+        FormShortestDigits(a, digits, &exponent);
+    Report("shortest", Now() - t, n);
+    t = Now();
+    for (unsigned long i = 0; i < n; i++)
+        sink = ConvertDecimalDigits(digits, 17, -17);
+    Report("digits", Now() - t, n);
+    t = Now();
+    for (unsigned long i = 0; i < n; i++)
         sink = 0;
     Report("loop", Now() - t, n);
 

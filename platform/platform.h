@@ -94,14 +94,16 @@ bool FinishReplacement(const char* path);
 
 // A buffered binary reader. The bytes from next up to end are read from the
 // file and not yet consumed; a reader may consume them directly by advancing next,
-// and may store one byte at end itself (a sentinel), which is never taken as data.
+// and may store one byte at end itself (a sentinel), which is never taken as data, and
+// read the three bytes after it, whose values mean nothing.
 struct ByteStream {
     int16_t file;
     uint8_t* next;
     uint8_t* end;
     int32_t blockStart; // the file offset of the byte at buffer + StreamPushBackRoom
     bool failed;        // a read of the file reported an error
-    uint8_t buffer[KAMBIO_STREAM_PUSH_BACK + KAMBIO_STREAM_BUFFER + 1];   // room for push-backs before, a sentinel after
+    uint8_t buffer[KAMBIO_STREAM_PUSH_BACK + KAMBIO_STREAM_BUFFER + 4];   // room for push-backs before, a sentinel
+                                                                          // and three bytes after
 };
 
 // Opens the file for reading as a byte stream; false when it cannot.

@@ -1,9 +1,9 @@
 // The rate file scanner. Every active text matcher advances in step on each byte. For
 // speed, the steps the matchers take are remembered: the positions of all matchers form
-// a combined state, and a small cache holds, for each state met and each byte, the state
-// the step leads to, so that a byte usually costs one table lookup. Runs of bytes that
-// change nothing while every matcher is at its start are passed over in the stream's
-// buffer. What a step does is always decided by StepMatchers itself.
+// a combined state, and a small cache holds, for each state met and each byte, the number
+// of the state the step leads to, so that a byte costs one table lookup. What a step does
+// is always decided by StepMatchers itself. The cache outlives a found text: only the
+// states in which the found matcher had begun are changed, to their form without it.
 //
 // Two settings change the reading. With a decimal mark set, a number is digits with one
 // decimal mark and digit-group marks between digits, and the byte that ends it is given
@@ -30,6 +30,8 @@ enum MatcherKind { CommentOpen = 0, CommentClose = 1, Currency = 2 };
 
 struct Matcher {
     const char* start;              // the text looked for, not owned
+    int16_t id;                     // its index when the table was built: where the step
+                                    // cache keeps its position
     const char* current;            // the next character expected; start when reset
     int16_t kind;                   // a MatcherKind
     int16_t slots[CalcSlotCount];   // the records sharing the text, in slot order
@@ -38,10 +40,22 @@ struct Matcher {
     bool endsWord;                  // the text ends with one
 };
 
+// Sets of matchers by id, bit id standing for the matcher with that id; ids ascend with
+// the matchers' indices, so that a set's ids in ascending order are matchers in index order.
+typedef uint32_t MatcherSet;
+
 struct MatcherTable {
     Matcher matchers[MatcherCapacity];
     int16_t firstCurrency;   // 2 when comments are skipped, else 0
     int16_t liveCount;       // matchers in use, comment matchers included
+    // What lets a step visit only the matchers it may change: the matchers in use, those
+    // not at their start, and for each upper-cased byte the ones whose text begins with it
+    // (a matcher at its start that the byte does not begin stays as it is), with the index
+    // of each id.
+    MatcherSet live;
+    MatcherSet begun;
+    MatcherSet startersOf[256];
+    int16_t indexOf[MatcherCapacity];
     bool inComment;          // the active range is the comment closing alone
     bool wholeWords;         // texts match only as whole words
     bool afterWord;          // whole words: the byte before the next one continues a word
@@ -49,41 +63,48 @@ struct MatcherTable {
                              // given back to the reading of its number
 };
 
-// The remembered steps. The last three states are every matcher at its start: outside a
-// comment after a byte that continues no word, outside one after a byte that does (met
-// with whole words only), and inside a comment (the quiet states); bytes that start no
-// text of the active range leave them quiet. The others are kept from state 0 up as they
-// are met.
+// The remembered steps. States are numbered from 0 as they are met; the last number is
+// the unknown state, which every step not taken yet leads to (and a step that completes
+// a currency text, or reads the sentinel), and which every byte leaves as it is.
 #ifndef KAMBIO_SCAN_STATES
 #define KAMBIO_SCAN_STATES 64
 #endif
-const int16_t CachedStates = KAMBIO_SCAN_STATES;
+const int16_t CachedStates = KAMBIO_SCAN_STATES;   // the unknown state included, at most 256
+const uint8_t Unknown = static_cast<uint8_t>(CachedStates - 1);
 const int16_t RowSize = 256;         // a state's steps, one for each byte
 const uint8_t Sentinel = 0;          // stored after the buffered bytes to stop a pass there;
                                      // its steps are never remembered
-const uint16_t NotCached = 0xFFFF;   // a step not taken yet, or one that completes a currency text
-const int16_t OutsideQuiet = CachedStates - 3;
-const int16_t AfterWordQuiet = CachedStates - 2;
-const int16_t InsideQuiet = CachedStates - 1;
-// The steps are kept as the offset of the next state's row, so that a step is one lookup.
-const uint16_t OutsideQuietRow = OutsideQuiet * RowSize;
-const uint16_t AfterWordQuietRow = AfterWordQuiet * RowSize;
-const uint16_t InsideQuietRow = InsideQuiet * RowSize;
 
+// Compared byte for byte: no padding between or after the fields.
 struct CombinedState {
-    uint8_t offset[MatcherCapacity];   // each matcher's current position in its text
+    MatcherSet begun;                  // the matchers not at their start
+    uint16_t key;                      // a sum of the rest, to tell most states apart quickly
+    uint8_t offset[MatcherCapacity];   // each matcher's current position in its text, by id
     bool inComment;
     bool afterWord;                    // always false inside a comment, which ends with '>'
+    uint8_t spare;                     // always 0
 };
 
 struct StepCache {
-    CombinedState states[CachedStates];
-    int16_t stateCount;                // states kept besides the quiet ones
-    uint16_t next[CachedStates * RowSize];   // by row offset of a state plus byte
-    uint8_t startsText[256];           // nonzero for a byte that may leave the quiet state outside
-                                       // a comment, and for the sentinel
-    uint8_t startsClose[256];          // likewise inside a comment
-    uint16_t quietRowAfter[256];       // the quiet row outside a comment after each byte
+    CombinedState states[CachedStates - 1];
+    int16_t stateCount;
+    uint8_t next[CachedStates * RowSize];   // the next state by state x 256 + byte
+    // The bytes that no text holds, in either case, but the sentinel: from any state, every
+    // such byte of the same kind (continuing a word or not) takes the same step, since the
+    // matchers only compare it with their texts' characters. inert lists them by kind,
+    // each list ended by the sentinel; kindOf gives a byte's kind, 0 for the others.
+    uint8_t kindOf[256];
+    uint8_t inert[2][257];
+};
+
+// A step's place in the cache: the state in the high byte, the byte read in the low one,
+// so that the lookup loop keeps both in one register.
+union StepIndex {
+    uint16_t whole;
+    struct {
+        uint8_t byte;
+        uint8_t state;
+    } part;
 };
 
 MatcherTable table;
@@ -111,9 +132,54 @@ bool IsNumberChar(int16_t c)
     return IsDigit(c) || c == '.' || c == ',';
 }
 
+const MatcherSet IdBit[MatcherCapacity] = {
+    0x1ul,     0x2ul,     0x4ul,      0x8ul,      0x10ul,     0x20ul,     0x40ul,      0x80ul,
+    0x100ul,   0x200ul,   0x400ul,    0x800ul,    0x1000ul,   0x2000ul,   0x4000ul,    0x8000ul,
+    0x10000ul, 0x20000ul, 0x40000ul,  0x80000ul,  0x100000ul, 0x200000ul, 0x400000ul};
+
+// The ids in set, ascending, into ids; gives their count.
+int16_t ListIds(MatcherSet set, int16_t* ids)
+{
+    int16_t count = 0;
+    uint16_t low = static_cast<uint16_t>(set);
+    for (int16_t id = 0; low != 0; id++, low = static_cast<uint16_t>(low >> 1))
+        if ((low & 1) != 0)
+            ids[count++] = id;
+    uint16_t high = static_cast<uint16_t>(set >> 16);
+    for (int16_t id = 16; high != 0; id++, high = static_cast<uint16_t>(high >> 1))
+        if ((high & 1) != 0)
+            ids[count++] = id;
+    return count;
+}
+
+// The ids of the matchers from index rangeStart up to rangeEnd.
+MatcherSet IdsInRange(int16_t rangeStart, int16_t rangeEnd)
+{
+    MatcherSet ids = 0;
+    if (rangeEnd == table.liveCount) {
+        ids = table.live;
+        for (int16_t i = 0; i < rangeStart; i++)
+            ids &= ~IdBit[table.matchers[i].id];
+    } else {
+        for (int16_t i = rangeStart; i < rangeEnd; i++)
+            ids |= IdBit[table.matchers[i].id];
+    }
+    return ids;
+}
+
 void ResetMatcher(int16_t index)
 {
-    table.matchers[index].current = table.matchers[index].start;
+    Matcher* m = &table.matchers[index];
+    m->current = m->start;
+    table.begun &= ~IdBit[m->id];
+}
+
+// Moves the matcher on by one character; true when that completes its text.
+bool AdvanceMatcher(Matcher* m)
+{
+    m->current++;
+    table.begun |= IdBit[m->id];
+    return *m->current == '\0';
 }
 
 void SetUpMatcher(int16_t index, const char* text, int16_t kind)
@@ -122,7 +188,11 @@ void SetUpMatcher(int16_t index, const char* text, int16_t kind)
     m->start = text;
     m->current = text;
     m->kind = kind;
+    m->id = index;
     m->slotCount = 0;
+    table.live |= IdBit[index];
+    table.startersOf[static_cast<uint8_t>(text[0])] |= IdBit[index];
+    table.indexOf[index] = index;
     m->startsWord = wordByte[static_cast<uint8_t>(text[0])] != 0;
     m->endsWord = wordByte[static_cast<uint8_t>(text[strlen(text) - 1])] != 0;
 }
@@ -135,6 +205,9 @@ void SetUpWordBytes()
 
 void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
 {
+    table.live = 0;
+    table.begun = 0;
+    memset(table.startersOf, 0, sizeof table.startersOf);
     table.liveCount = 0;
     table.firstCurrency = 0;
     table.inComment = false;
@@ -177,42 +250,47 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
 int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
 {
     char upper = static_cast<char>(UpperCase(c));
+    MatcherSet range = IdsInRange(rangeStart, rangeEnd);
+    int16_t ids[MatcherCapacity];
     if (!table.wholeWords) {
-        for (int16_t i = rangeStart; i < rangeEnd; i++) {
+        int16_t count = ListIds((table.begun | table.startersOf[static_cast<uint8_t>(upper)]) & range, ids);
+        for (int16_t k = 0; k < count; k++) {
+            int16_t i = table.indexOf[ids[k]];
             Matcher* m = &table.matchers[i];
             if (*m->current == upper) {
-                m->current++;
-                if (*m->current == '\0')
+                if (AdvanceMatcher(m))
                     return i;
             } else {
-                m->current = m->start;
+                ResetMatcher(i);
             }
         }
         return -1;
     }
     bool word = wordByte[c] != 0;
-    for (int16_t i = rangeStart; i < rangeEnd; i++) {
-        Matcher* m = &table.matchers[i];
-        if (*m->current != '\0')
+    int16_t count = ListIds(table.begun & range, ids);
+    for (int16_t k = 0; k < count; k++) {
+        int16_t i = table.indexOf[ids[k]];
+        if (*table.matchers[i].current != '\0')
             continue;
         if (!word) {
             table.givenBack = true;
             return i;
         }
-        m->current = m->start;
+        ResetMatcher(i);
     }
-    for (int16_t i = rangeStart; i < rangeEnd; i++) {
+    count = ListIds((table.begun | table.startersOf[static_cast<uint8_t>(upper)]) & range, ids);
+    for (int16_t k = 0; k < count; k++) {
+        int16_t i = table.indexOf[ids[k]];
         Matcher* m = &table.matchers[i];
         if (m->current == m->start && m->startsWord && table.afterWord)
             continue;
         if (*m->current == upper) {
-            m->current++;
-            if (*m->current == '\0' && !m->endsWord) {
+            if (AdvanceMatcher(m) && !m->endsWord) {
                 table.afterWord = word;
                 return i;
             }
         } else {
-            m->current = m->start;
+            ResetMatcher(i);
         }
     }
     table.afterWord = word;
@@ -251,10 +329,16 @@ int16_t StepTable(int16_t c)
 // down one place and are reset, so that every remaining text starts afresh.
 void RemoveMatcher(int16_t d)
 {
+    const Matcher* gone = &table.matchers[d];
+    table.live &= ~IdBit[gone->id];
+    table.startersOf[static_cast<uint8_t>(gone->start[0])] &= ~IdBit[gone->id];
+    table.indexOf[gone->id] = -1;
+    table.begun &= ~IdBit[gone->id];
     for (int16_t i = 0; i < d; i++)
         ResetMatcher(i);
     for (int16_t i = d; i + 1 < table.liveCount; i++) {
         table.matchers[i] = table.matchers[i + 1];
+        table.indexOf[table.matchers[i].id] = i;
         ResetMatcher(i);
     }
     table.liveCount--;
@@ -265,97 +349,119 @@ void RemoveMatcher(int16_t d)
 void CaptureState(CombinedState* state)
 {
     memset(state, 0, sizeof *state);
-    for (int16_t i = 0; i < table.liveCount; i++)
-        state->offset[i] = static_cast<uint8_t>(table.matchers[i].current - table.matchers[i].start);
+    int16_t ids[MatcherCapacity];
+    int16_t count = ListIds(table.begun, ids);
+    uint16_t key = 0;
+    for (int16_t k = 0; k < count; k++) {
+        const Matcher* m = &table.matchers[table.indexOf[ids[k]]];
+        uint8_t offset = static_cast<uint8_t>(m->current - m->start);
+        state->offset[ids[k]] = offset;
+        key = static_cast<uint16_t>(key + (offset << (ids[k] & 7)));
+    }
+    state->begun = table.begun;
     state->inComment = table.inComment;
     state->afterWord = table.wholeWords && table.afterWord && !table.inComment;
+    state->key = static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
 }
 
-void RestoreState(int16_t index)
+// Sorts the bytes into those that some text holds and the two kinds of the others.
+void SortBytes()
+{
+    memset(cache.kindOf, 0, sizeof cache.kindOf);
+    for (int16_t c = 1; c < 256; c++)
+        cache.kindOf[c] = static_cast<uint8_t>(wordByte[c] != 0 ? 2 : 1);
+    for (int16_t i = 0; i < table.liveCount; i++) {
+        for (const char* t = table.matchers[i].start; *t != '\0'; t++) {
+            uint8_t c = static_cast<uint8_t>(*t);
+            cache.kindOf[c] = 0;
+            if (c >= 'A' && c <= 'Z')
+                cache.kindOf[c - 'A' + 'a'] = 0;
+        }
+    }
+    int16_t count[2] = {0, 0};
+    for (int16_t c = 1; c < 256; c++) {
+        int16_t kind = cache.kindOf[c];
+        if (kind != 0)
+            cache.inert[kind - 1][count[kind - 1]++] = static_cast<uint8_t>(c);
+    }
+    cache.inert[0][count[0]] = Sentinel;
+    cache.inert[1][count[1]] = Sentinel;
+}
+
+void RestoreState(uint8_t index)
 {
     const CombinedState* state = &cache.states[index];
-    for (int16_t i = 0; i < table.liveCount; i++)
-        table.matchers[i].current = table.matchers[i].start + state->offset[i];
+    int16_t ids[MatcherCapacity];
+    int16_t count = ListIds(table.begun, ids);
+    for (int16_t k = 0; k < count; k++)
+        ResetMatcher(table.indexOf[ids[k]]);
+    count = ListIds(state->begun, ids);
+    for (int16_t k = 0; k < count; k++) {
+        Matcher* m = &table.matchers[table.indexOf[ids[k]]];
+        m->current = m->start + state->offset[ids[k]];
+    }
+    table.begun = state->begun;
     table.inComment = state->inComment;
     table.afterWord = state->afterWord;
 }
 
-void SetState(int16_t index, const CombinedState* state)
+// Forgets every step taken from the state: they lead to the unknown state again.
+void ForgetSteps(int16_t index)
 {
-    cache.states[index] = *state;
-    uint16_t* row = cache.next + index * RowSize;
-    for (int16_t k = 0; k < RowSize; k++)
-        row[k] = NotCached;
+    memset(cache.next + index * RowSize, Unknown, RowSize);
 }
 
-// Forgets every remembered step and state but the three quiet ones.
+// Forgets every remembered step and state.
 void ClearSteps()
 {
     cache.stateCount = 0;
-    CombinedState quiet;
-    memset(&quiet, 0, sizeof quiet);
-    SetState(OutsideQuiet, &quiet);
-    quiet.afterWord = true;
-    SetState(AfterWordQuiet, &quiet);
-    quiet.afterWord = false;
-    quiet.inComment = true;
-    SetState(InsideQuiet, &quiet);
+    ForgetSteps(Unknown);
 }
 
 int16_t FindState(const CombinedState* state)
 {
     for (int16_t i = 0; i < cache.stateCount; i++)
-        if (memcmp(&cache.states[i], state, sizeof *state) == 0)
-            return i;
-    for (int16_t i = OutsideQuiet; i <= InsideQuiet; i++)
-        if (memcmp(&cache.states[i], state, sizeof *state) == 0)
+        if (cache.states[i].key == state->key && memcmp(&cache.states[i], state, sizeof *state) == 0)
             return i;
     return -1;
 }
 
-// The index of the matchers' present state, remembered anew when it was not; when the
+// The number of the matchers' present state, remembered anew when it was not; when the
 // cache is full it starts again. generation counts those restarts.
 int16_t generation = 0;
 
-int16_t EnterState()
+uint8_t EnterState()
 {
     CombinedState state;
     CaptureState(&state);
     int16_t index = FindState(&state);
     if (index >= 0)
-        return index;
-    if (cache.stateCount == OutsideQuiet) {
+        return static_cast<uint8_t>(index);
+    if (cache.stateCount == Unknown) {
         ClearSteps();
         generation++;
-        index = FindState(&state);
-        if (index >= 0)
-            return index;
     }
     index = cache.stateCount++;
-    SetState(index, &state);
-    return index;
+    memcpy(&cache.states[index], &state, sizeof state);
+    ForgetSteps(index);
+    return static_cast<uint8_t>(index);
 }
 
-// Sets up the quiet states' tables for the matchers now in the table and forgets every
-// remembered step.
-void PrepareCache()
+// After the matcher with that id was dropped: the states in which it had begun become
+// their form without it, and forget their steps. Every other remembered step stays true,
+// since a matcher's steps do not depend on the others' (steps that complete a text are
+// never remembered).
+void ForgetMatcher(int16_t id)
 {
-    memset(cache.startsText, 0, sizeof cache.startsText);
-    memset(cache.startsClose, 0, sizeof cache.startsClose);
-    int16_t outsideFrom = table.firstCurrency > 0 ? 1 : 0;
-    for (int16_t i = 0; i < table.liveCount; i++) {
-        uint8_t first = static_cast<uint8_t>(table.matchers[i].start[0]);
-        uint8_t* starts = i < outsideFrom ? cache.startsClose : cache.startsText;
-        starts[first] = 1;
-        if (first >= 'A' && first <= 'Z')
-            starts[first - 'A' + 'a'] = 1;
+    for (int16_t i = 0; i < cache.stateCount; i++) {
+        CombinedState* state = &cache.states[i];
+        if (state->offset[id] != 0) {
+            state->key = static_cast<uint16_t>(state->key - (state->offset[id] << (id & 7)));
+            state->offset[id] = 0;
+            state->begun &= ~IdBit[id];
+            ForgetSteps(i);
+        }
     }
-    cache.startsText[Sentinel] = 1;
-    cache.startsClose[Sentinel] = 1;
-    for (int16_t c = 0; c < 256; c++)
-        cache.quietRowAfter[c] = wordByte[c] != 0 ? AfterWordQuietRow : OutsideQuietRow;
-    ClearSteps();
-    generation++;
 }
 
 // ---- Reading ----
@@ -650,22 +756,25 @@ void FindStartText(const JobSettings* job)
     table.afterWord = before != EndOfStream && wordByte[before] != 0;
 }
 
-// Takes the step for the byte at at from the state at row: by stepping the matchers themselves, and
-// remembers where that led. Gives the new state's row, and in found a completed currency
-// text, or -1.
-uint16_t TakeStep(uint16_t row, const volatile uint8_t* at, int16_t* found)
+// Takes the step for byte c from the state by stepping the matchers themselves, and
+// remembers where that led. Gives the new state, and in found a completed currency text,
+// or -1.
+uint8_t TakeStep(uint8_t state, int16_t c, int16_t* found)
 {
-    // Read from the buffer again (volatile), so that the lookup loop need not keep a copy
-    // of every byte it passes for the rare step that comes here.
-    int16_t c = *at;
-    RestoreState(row / RowSize);
+    RestoreState(state);
     *found = StepTable(c);
     if (*found >= 0)
-        return row;
+        return state;
     int16_t before = generation;
-    uint16_t next = static_cast<uint16_t>(EnterState() * RowSize);
-    if (generation == before && c != Sentinel)
-        cache.next[row + c] = next;
+    uint8_t next = EnterState();
+    if (generation != before || c == Sentinel)
+        return next;
+    uint8_t* row = cache.next + static_cast<uint16_t>(state) * RowSize;
+    row[c] = next;
+    int16_t kind = cache.kindOf[c];
+    if (kind != 0)
+        for (const uint8_t* same = cache.inert[kind - 1]; *same != Sentinel; same++)
+            row[*same] = next;
     return next;
 }
 
@@ -691,88 +800,56 @@ void ConvertFound(CurrencyRecord* records, int16_t found)
     RemoveMatcher(found);
 }
 
-struct PlainMatching {};
-struct WholeWordMatching {};
-
-// Without whole words no state follows a word, and the quiet row is a constant: the next
-// lookup need not wait for the one before the passed bytes.
-inline uint16_t QuietRowAfterRun(PlainMatching, uint16_t, const volatile uint8_t*)
-{
-    return OutsideQuietRow;
-}
-
-// The last byte is read from the buffer again (volatile), so that the loop that passed it
-// need not keep a copy of every byte.
-inline uint16_t QuietRowAfterRun(WholeWordMatching, uint16_t, const volatile uint8_t* last)
-{
-    return cache.quietRowAfter[*last];
-}
-
-inline int16_t FoundAtEnd(PlainMatching, uint16_t)
-{
-    return -1;
-}
-
-inline int16_t FoundAtEnd(WholeWordMatching, uint16_t row)
-{
-    RestoreState(static_cast<int16_t>(row / RowSize));
-    return WaitingAtEnd();
-}
-
 // Runs the remembered steps over the file until a currency text completes (its index) or
-// the file ends (-1). The buffer is walked directly; the stream is brought up to date
-// before anything else reads it. With whole words, the quiet state after a run of passed
-// bytes is the one its last byte leads to.
-template <typename Matching>
+// the file ends (-1). The buffer is walked directly, four bytes a step of the loop: the
+// unknown state keeps every byte, so that the test after the four finds it, and the four
+// are then taken again one at a time up to the one whose step is not known. The stream is
+// brought up to date before anything else reads it.
 int16_t RunSteps()
 {
-    uint16_t* const rows = cache.next;
-    const uint8_t* const startsText = cache.startsText;
-    const uint16_t* steps = rows + EnterState() * RowSize;
+    const uint8_t* const rows = cache.next;
     uint8_t* p = stream.next;
     *stream.end = Sentinel;
+    StepIndex at;
+    at.part.state = EnterState();
     for (;;) {
-        // One lookup a byte; in a quiet state the bytes that start no active text are
-        // passed over.
-        uint16_t next;
-        if (steps == rows + OutsideQuietRow || steps == rows + AfterWordQuietRow) {
-            const uint8_t* from = p;
-            while (startsText[*p] == 0)
-                p++;
-            if (p != from)
-                steps = rows + QuietRowAfterRun(Matching(), static_cast<uint16_t>(steps - rows), p - 1);
-        } else if (steps == rows + InsideQuietRow) {
-            while (cache.startsClose[*p] == 0)
-                p++;
-        }
+        uint8_t from;
+        do {
+            from = at.part.state;
+            at.part.byte = p[0];
+            at.part.state = rows[at.whole];
+            at.part.byte = p[1];
+            at.part.state = rows[at.whole];
+            at.part.byte = p[2];
+            at.part.state = rows[at.whole];
+            at.part.byte = p[3];
+            at.part.state = rows[at.whole];
+            p += 4;
+        } while (at.part.state != Unknown);
+        p -= 4;
+        at.part.state = from;
         for (;;) {
-            next = steps[*p];
-            p++;
-            if (next < OutsideQuietRow) {
-                steps = rows + next;
-            } else if (next <= AfterWordQuietRow) {
-                while (startsText[*p] == 0)
-                    p++;
-                steps = rows + QuietRowAfterRun(Matching(), next, p - 1);
-            } else {
+            at.part.byte = *p;
+            uint8_t next = rows[at.whole];
+            if (next == Unknown)
                 break;
-            }
+            at.part.state = next;
+            p++;
         }
-        if (next != NotCached) {
-            steps = rows + next;
-            continue;
-        }
-        if (p > stream.end) {
+        if (p == stream.end) {
             // The sentinel after the buffered bytes: read on.
             stream.next = stream.end;
-            if (FillByteStream(&stream) == EndOfStream)
-                return FoundAtEnd(Matching(), static_cast<uint16_t>(steps - rows));
+            if (FillByteStream(&stream) == EndOfStream) {
+                RestoreState(at.part.state);
+                return WaitingAtEnd();
+            }
             p = stream.next - 1;   // FillByteStream consumed the first byte of the new block
             *stream.end = Sentinel;
             continue;
         }
         int16_t found;
-        steps = rows + TakeStep(static_cast<uint16_t>(steps - rows), p - 1, &found);
+        at.part.state = TakeStep(at.part.state, *p, &found);
+        p++;
         if (found >= 0) {
             stream.next = table.givenBack ? p - 1 : p;
             return found;
@@ -782,12 +859,16 @@ int16_t RunSteps()
 
 void ScanMatchers(CurrencyRecord* records)
 {
+    SortBytes();
+    ClearSteps();
+    generation++;
     while (table.liveCount > table.firstCurrency) {
-        PrepareCache();
-        int16_t found = table.wholeWords ? RunSteps<WholeWordMatching>() : RunSteps<PlainMatching>();
+        int16_t found = RunSteps();
         if (found < 0)
             return;
+        int16_t id = table.matchers[found].id;
         ConvertFound(records, found);
+        ForgetMatcher(id);
     }
 }
 

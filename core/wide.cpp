@@ -1,0 +1,207 @@
+// Four-word unsigned numbers, a word at a time: shifts by a count below 16 are one
+// instruction a word, longer ones move whole words first.
+#include "core/wide.h"
+
+#include "words.h"
+
+void SetWide(Wide* x, uint16_t w3, uint16_t w2, uint16_t w1, uint16_t w0)
+{
+    x->w[0] = w0;
+    x->w[1] = w1;
+    x->w[2] = w2;
+    x->w[3] = w3;
+}
+
+bool IsZeroWide(const Wide* x)
+{
+    return (x->w[0] | x->w[1] | x->w[2] | x->w[3]) == 0;
+}
+
+int16_t CompareWide(const Wide* a, const Wide* b)
+{
+    for (int16_t i = 3; i >= 0; i--)
+        if (a->w[i] != b->w[i])
+            return a->w[i] < b->w[i] ? -1 : 1;
+    return 0;
+}
+
+uint16_t AddWide(Wide* a, const Wide* b)
+{
+    uint16_t carry = 0;
+    for (int16_t i = 0; i < 4; i++) {
+        uint32_t sum = static_cast<uint32_t>(a->w[i]) + b->w[i] + carry;
+        a->w[i] = static_cast<uint16_t>(sum);
+        carry = static_cast<uint16_t>(sum >> 16);
+    }
+    return carry;
+}
+
+void SubtractWide(Wide* a, const Wide* b)
+{
+    uint16_t borrow = 0;
+    for (int16_t i = 0; i < 4; i++) {
+        uint32_t difference = static_cast<uint32_t>(a->w[i]) - b->w[i] - borrow;
+        a->w[i] = static_cast<uint16_t>(difference);
+        borrow = static_cast<uint16_t>((difference >> 16) & 1);
+    }
+}
+
+void AddToWide(Wide* x, uint16_t value)
+{
+    for (int16_t i = 0; i < 4 && value != 0; i++) {
+        uint16_t before = x->w[i];
+        x->w[i] = static_cast<uint16_t>(before + value);
+        value = x->w[i] < before ? 1 : 0;
+    }
+}
+
+void ShiftWideLeft(Wide* x, int16_t count)
+{
+    for (; count >= 16; count = static_cast<int16_t>(count - 16)) {
+        x->w[3] = x->w[2];
+        x->w[2] = x->w[1];
+        x->w[1] = x->w[0];
+        x->w[0] = 0;
+    }
+    if (count == 0)
+        return;
+    int16_t back = static_cast<int16_t>(16 - count);
+    x->w[3] = static_cast<uint16_t>(x->w[3] << count | x->w[2] >> back);
+    x->w[2] = static_cast<uint16_t>(x->w[2] << count | x->w[1] >> back);
+    x->w[1] = static_cast<uint16_t>(x->w[1] << count | x->w[0] >> back);
+    x->w[0] = static_cast<uint16_t>(x->w[0] << count);
+}
+
+void ShiftWideRight(Wide* x, int16_t count)
+{
+    for (; count >= 16; count = static_cast<int16_t>(count - 16)) {
+        x->w[0] = x->w[1];
+        x->w[1] = x->w[2];
+        x->w[2] = x->w[3];
+        x->w[3] = 0;
+    }
+    if (count == 0)
+        return;
+    int16_t back = static_cast<int16_t>(16 - count);
+    x->w[0] = static_cast<uint16_t>(x->w[0] >> count | x->w[1] << back);
+    x->w[1] = static_cast<uint16_t>(x->w[1] >> count | x->w[2] << back);
+    x->w[2] = static_cast<uint16_t>(x->w[2] >> count | x->w[3] << back);
+    x->w[3] = static_cast<uint16_t>(x->w[3] >> count);
+}
+
+void ShiftWideRightSticky(Wide* x, int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (count >= 63) {
+        uint16_t nonzero = IsZeroWide(x) ? 0 : 1;
+        SetWide(x, 0, 0, 0, nonzero);
+        return;
+    }
+    int16_t words = static_cast<int16_t>(count >> 4);
+    int16_t bits = static_cast<int16_t>(count & 15);
+    uint16_t lost = 0;
+    for (int16_t i = 0; i < words; i++)
+        lost |= x->w[i];
+    if (bits != 0)
+        lost |= static_cast<uint16_t>(x->w[words] << (16 - bits));
+    ShiftWideRight(x, static_cast<int16_t>(count));
+    if (lost != 0)
+        x->w[0] |= 1;
+}
+
+int16_t LeadingZeros(const Wide* x)
+{
+    int16_t count = 0;
+    int16_t i = 3;
+    while (i > 0 && x->w[i] == 0) {
+        count = static_cast<int16_t>(count + 16);
+        i--;
+    }
+    uint16_t top = x->w[i];
+    if (top == 0)
+        return 64;
+    if ((top & 0xFF00) == 0) {
+        count = static_cast<int16_t>(count + 8);
+        top = static_cast<uint16_t>(top << 8);
+    }
+    while ((top & 0x8000) == 0) {
+        count++;
+        top = static_cast<uint16_t>(top << 1);
+    }
+    return count;
+}
+
+void MultiplyWide(const Wide* a, const Wide* b, uint16_t* product)
+{
+    for (int16_t k = 0; k < 8; k++)
+        product[k] = 0;
+    for (int16_t i = 0; i < 4; i++) {
+        uint16_t multiplier = a->w[i];
+        if (multiplier == 0)
+            continue;
+        uint16_t carry = 0;
+        uint16_t* to = product + i;
+        for (int16_t j = 0; j < 4; j++) {
+            uint32_t sum = MultiplyWords(multiplier, b->w[j]) + to[j] + carry;
+            to[j] = static_cast<uint16_t>(sum);
+            carry = static_cast<uint16_t>(sum >> 16);
+        }
+        to[4] = carry;
+    }
+}
+
+Wide DivideLong(uint16_t* n, const Wide* d)
+{
+    Wide quotient;
+    const uint16_t top = d->w[3];
+    const uint16_t next = d->w[2];
+    for (int16_t j = 3; j >= 0; j--) {
+        // The quotient word from the top two words of the remainder, at most two too large
+        // after the test against the divisor's second word (Knuth's algorithm D).
+        uint16_t* u = n + j;   // the remainder's words j to j + 4
+        uint16_t estimate;
+        uint32_t rest;
+        bool restFits;
+        if (u[4] >= top) {
+            estimate = 0xFFFF;
+            rest = static_cast<uint32_t>(u[3]) + top;
+            restFits = rest <= 0xFFFF;
+        } else {
+            uint32_t division = DivideWords(u[4], u[3], top);
+            estimate = static_cast<uint16_t>(division);
+            rest = division >> 16;
+            restFits = true;
+        }
+        while (restFits && MultiplyWords(estimate, next) > (rest << 16 | u[2])) {
+            estimate--;
+            rest += top;
+            restFits = rest <= 0xFFFF;
+        }
+        // u -= estimate x d.
+        uint16_t carry = 0;
+        uint16_t borrow = 0;
+        for (int16_t i = 0; i < 4; i++) {
+            uint32_t product = MultiplyWords(estimate, d->w[i]) + carry;
+            carry = static_cast<uint16_t>(product >> 16);
+            uint32_t difference = static_cast<uint32_t>(u[i]) - static_cast<uint16_t>(product) - borrow;
+            u[i] = static_cast<uint16_t>(difference);
+            borrow = static_cast<uint16_t>((difference >> 16) & 1);
+        }
+        uint32_t last = static_cast<uint32_t>(u[4]) - carry - borrow;
+        u[4] = static_cast<uint16_t>(last);
+        if ((last >> 16) != 0) {
+            // One too large: add the divisor back.
+            estimate--;
+            uint16_t addCarry = 0;
+            for (int16_t i = 0; i < 4; i++) {
+                uint32_t sum = static_cast<uint32_t>(u[i]) + d->w[i] + addCarry;
+                u[i] = static_cast<uint16_t>(sum);
+                addCarry = static_cast<uint16_t>(sum >> 16);
+            }
+            u[4] = static_cast<uint16_t>(u[4] + addCarry);
+        }
+        quotient.w[j] = estimate;
+    }
+    return quotient;
+}
