@@ -11,16 +11,6 @@ namespace {
 
 const int16_t MantissaDigits = 17;
 
-// The nibble of mantissa digit n (1 to 17): M1 is byte 12's low nibble, then two to a
-// byte from byte 11 down to byte 4, the high nibble first.
-uint8_t MantissaDigit(const uint8_t* field, int16_t n)
-{
-    if (n == 1)
-        return static_cast<uint8_t>(field[12] & 0x0F);
-    uint8_t byte = field[11 - (n - 2) / 2];
-    return static_cast<uint8_t>((n % 2 == 0) ? (byte >> 4) : (byte & 0x0F));
-}
-
 }  // namespace
 
 double DecodeCalcReal(const uint8_t* field)
@@ -40,12 +30,22 @@ double DecodeCalcReal(const uint8_t* field)
     }
     if (negative)
         exponent = -(exponent + 1);   // the nines' complement is |e| - 1
+    // M1 is byte 12's low nibble, then two digits to a byte from byte 11 down to byte 4,
+    // the high nibble first.
     uint8_t digits[MantissaDigits];
-    for (int16_t n = 1; n <= MantissaDigits; n++) {
-        digits[n - 1] = MantissaDigit(field, n);
-        if (digits[n - 1] > 9)
-            return 0.0;
+    digits[0] = static_cast<uint8_t>(field[12] & 0x0F);
+    uint8_t highest = digits[0];
+    uint8_t* digit = digits + 1;
+    for (const uint8_t* byte = field + 11; byte != field + 3; byte--) {
+        uint8_t high = static_cast<uint8_t>(*byte >> 4);
+        uint8_t low = static_cast<uint8_t>(*byte & 0x0F);
+        *digit++ = high;
+        *digit++ = low;
+        highest = static_cast<uint8_t>(high > highest ? high : highest);
+        highest = static_cast<uint8_t>(low > highest ? low : highest);
     }
+    if (highest > 9)
+        return 0.0;
     // M1 stands before the point: the digits as an integer count 10^(exponent - 16).
     return ConvertDecimalDigits(digits, MantissaDigits, exponent - (MantissaDigits - 1));
 }

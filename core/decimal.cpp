@@ -23,6 +23,62 @@ const int32_t ExponentCap = 1000000;
 
 const uint16_t TenPowers[] = {1, 10, 100, 1000, 10000};
 
+// 5^0 to 5^27, the powers of five that fit four words.
+const int16_t TabledFives = 28;
+const Wide FivePowers[TabledFives] = {
+    {{0x0001, 0x0000, 0x0000, 0x0000}},   // 5^0
+    {{0x0005, 0x0000, 0x0000, 0x0000}},   // 5^1
+    {{0x0019, 0x0000, 0x0000, 0x0000}},   // 5^2
+    {{0x007D, 0x0000, 0x0000, 0x0000}},   // 5^3
+    {{0x0271, 0x0000, 0x0000, 0x0000}},   // 5^4
+    {{0x0C35, 0x0000, 0x0000, 0x0000}},   // 5^5
+    {{0x3D09, 0x0000, 0x0000, 0x0000}},   // 5^6
+    {{0x312D, 0x0001, 0x0000, 0x0000}},   // 5^7
+    {{0xF5E1, 0x0005, 0x0000, 0x0000}},   // 5^8
+    {{0xCD65, 0x001D, 0x0000, 0x0000}},   // 5^9
+    {{0x02F9, 0x0095, 0x0000, 0x0000}},   // 5^10
+    {{0x0EDD, 0x02E9, 0x0000, 0x0000}},   // 5^11
+    {{0x4A51, 0x0E8D, 0x0000, 0x0000}},   // 5^12
+    {{0x7395, 0x48C2, 0x0000, 0x0000}},   // 5^13
+    {{0x41E9, 0x6BCC, 0x0001, 0x0000}},   // 5^14
+    {{0x498D, 0x1AFD, 0x0007, 0x0000}},   // 5^15
+    {{0x6FC1, 0x86F2, 0x0023, 0x0000}},   // 5^16
+    {{0x2EC5, 0xA2BC, 0x00B1, 0x0000}},   // 5^17
+    {{0xE9D9, 0x2DAC, 0x0378, 0x0000}},   // 5^18
+    {{0x913D, 0xE460, 0x1158, 0x0000}},   // 5^19
+    {{0xD631, 0x75E2, 0x56BC, 0x0000}},   // 5^20
+    {{0x2EF5, 0x4D6E, 0xB1AE, 0x0001}},   // 5^21
+    {{0xEAC9, 0x8326, 0x7867, 0x0008}},   // 5^22
+    {{0x95ED, 0x8FC2, 0x5A05, 0x002A}},   // 5^23
+    {{0xEDA1, 0xCECC, 0xC21B, 0x00D3}},   // 5^24
+    {{0xA425, 0x0A00, 0xCA8B, 0x0422}},   // 5^25
+    {{0x34B9, 0x3203, 0xF4B7, 0x14AD}},   // 5^26
+    {{0x079D, 0xFA10, 0xC793, 0x6765}},   // 5^27
+};
+
+// The four words of the eight-word n from bit at up (at below 64).
+Wide WordsFrom(const uint16_t* n, int16_t at)
+{
+    Wide x;
+    SetWide(&x, n[(at >> 4) + 3], n[(at >> 4) + 2], n[(at >> 4) + 1], n[at >> 4]);
+    int16_t bits = static_cast<int16_t>(at & 15);
+    if (bits != 0) {
+        ShiftWideRight(&x, bits);
+        x.w[3] = static_cast<uint16_t>(x.w[3] | n[(at >> 4) + 4] << (16 - bits));
+    }
+    return x;
+}
+
+// True when a bit of the eight-word n below bit at is set.
+bool AnyBitBelow(const uint16_t* n, int16_t at)
+{
+    int16_t whole = static_cast<int16_t>(at >> 4);
+    for (int16_t i = 0; i < whole; i++)
+        if (n[i] != 0)
+            return true;
+    return (n[whole] & ((1u << (at & 15)) - 1)) != 0;
+}
+
 BigNumber number;      // the decimal's digits as one integer, then scaled
 uint16_t group;        // the digits gathered since the last four went into number
 int16_t groupDigits;
@@ -56,32 +112,83 @@ void EndDigits()
         MultiplyBigAdd(&number, TenPowers[groupDigits], group);
 }
 
-// n x 2^power, rounded once to the nearest double (ties to even); sticky tells that
-// something nonzero below n's last bit was dropped. n's top 64 bits decide, the rest is
-// sticky.
-double RoundBigToDouble(const BigNumber* n, int32_t power, bool sticky)
+const uint16_t SmallFivePowers[] = {1, 5, 25, 125, 625, 3125};
+
+// The count words of n (the lowest first) times 2^power, rounded once to the nearest
+// double (ties to even); sticky tells that something nonzero below n was dropped. n's
+// top 64 bits decide, the rest is sticky.
+double RoundWordsToDouble(const uint16_t* n, int16_t count, int32_t power, bool sticky)
 {
-    int16_t length = n->length;
+    int16_t top = static_cast<int16_t>(count - 1);
+    while (top > 0 && n[top] == 0)
+        top--;
     uint16_t words[4] = {0, 0, 0, 0};
-    if (length <= 4) {
-        for (int16_t i = 0; i < length; i++)
-            words[i] = n->limb[i];
+    if (top < 4) {
+        for (int16_t i = 0; i <= top; i++)
+            words[i] = n[i];
         return RealOfWordParts(false, words, power, sticky);
     }
-    int16_t zeros = 0;   // above the top limb's leading 1
-    for (uint16_t top = n->limb[length - 1]; (top & 0x8000) == 0; top = static_cast<uint16_t>(top << 1))
+    int16_t zeros = 0;   // above the top word's leading 1
+    for (uint16_t word = n[top]; (word & 0x8000) == 0; word = static_cast<uint16_t>(word << 1))
         zeros++;
-    const uint16_t* limb = n->limb + length - 5;
-    for (int16_t k = 0; k < 4; k++) {
-        uint16_t high = limb[k + 1];
-        uint16_t low = limb[k];
-        words[k] = zeros == 0 ? high : static_cast<uint16_t>(high << zeros | low >> (16 - zeros));
-    }
-    if (static_cast<uint16_t>(limb[0] << zeros) != 0)
+    const uint16_t* from = n + top - 4;
+    for (int16_t k = 0; k < 4; k++)
+        words[k] = zeros == 0 ? from[k + 1] : static_cast<uint16_t>(from[k + 1] << zeros | from[k] >> (16 - zeros));
+    if (static_cast<uint16_t>(from[0] << zeros) != 0)
         sticky = true;
-    for (int16_t i = 0; i < length - 5 && !sticky; i++)
-        sticky = n->limb[i] != 0;
-    return RealOfWordParts(false, words, power + 16 * static_cast<int32_t>(length - 4) - zeros, sticky);
+    for (int16_t i = 0; i < top - 4 && !sticky; i++)
+        sticky = n[i] != 0;
+    return RealOfWordParts(false, words, power + 16 * static_cast<int32_t>(top - 3) - zeros, sticky);
+}
+
+double RoundBigToDouble(const BigNumber* n, int32_t power, bool sticky)
+{
+    if (n->length == 0)
+        return 0.0;
+    return RoundWordsToDouble(n->limb, n->length, power, sticky);
+}
+
+// The short decimals, which every rate a page or Calc holds is: number of at most four
+// words times 10^scale for a scale of -27 to 27. Multiplied by 5^scale from the table, or
+// set that many words up that its quotient by 5^-scale keeps 64 bits or more and divided
+// by 5^6 at a time, the remainders telling whether the quotient is exact.
+double ScaleShort(int16_t scale)
+{
+    const int16_t Room = 13;
+    uint16_t n[Room];
+    memset(n, 0, sizeof n);
+    Wide m;
+    SetWide(&m, 0, 0, 0, 0);
+    for (int16_t i = 0; i < number.length; i++)
+        m.w[i] = number.limb[i];
+    if (scale >= 0) {
+        MultiplyWide(&FivePowers[scale], &m, n);
+        return RoundWordsToDouble(n, 8, scale, false);
+    }
+    int16_t fives = static_cast<int16_t>(-scale);
+    // 66 bits and 7/3 for each five (5 < 2^(7/3)) above the number's length.
+    int16_t needed = static_cast<int16_t>(66 + (fives * 7 + 2) / 3 - BigBitLength(&number));
+    int16_t up = static_cast<int16_t>(needed > 0 ? (needed + 15) >> 4 : 0);
+    for (int16_t i = 0; i < number.length; i++)
+        n[up + i] = number.limb[i];
+    int16_t length = static_cast<int16_t>(up + number.length);
+    bool sticky = false;
+    while (fives > 0) {
+        uint16_t divisor = fives >= 6 ? 15625 : SmallFivePowers[fives];
+        fives = static_cast<int16_t>(fives >= 6 ? fives - 6 : 0);
+        uint16_t rest = 0;
+        for (uint16_t* word = n + length; word != n;) {
+            --word;
+            uint32_t division = DivideWords(rest, *word, divisor);
+            *word = static_cast<uint16_t>(division);
+            rest = static_cast<uint16_t>(division >> 16);
+        }
+        if (rest != 0)
+            sticky = true;
+        if (n[length - 1] == 0)
+            length--;
+    }
+    return RoundWordsToDouble(n, length, scale - 16 * static_cast<int32_t>(up), sticky);
 }
 
 // number x 10^scale, rounded once to the nearest double. Below zero, number is shifted up
@@ -91,11 +198,12 @@ double ScaleToDouble(int32_t scale)
 {
     if (number.length == 0)
         return 0.0;
+    if (number.length <= 4 && scale > -TabledFives && scale < TabledFives)
+        return ScaleShort(static_cast<int16_t>(scale));
     if (scale >= 0) {
         MultiplyBigByPowerOfTen(&number, scale);
         return RoundBigToDouble(&number, 0, false);
     }
-    static const uint16_t FivePowers[] = {1, 5, 25, 125, 625, 3125};
     int16_t fives = static_cast<int16_t>(-scale);
     // 5 < 2^(2378 / 1024).
     int32_t shift = 64 + ((static_cast<int32_t>(fives) * 2378 + 1023) >> 10) - BigBitLength(&number);
@@ -106,7 +214,7 @@ double ScaleToDouble(int32_t scale)
     for (; fives >= 6; fives = static_cast<int16_t>(fives - 6))
         if (DivideBigSmall(&number, 15625) != 0)
             sticky = true;
-    if (fives > 0 && DivideBigSmall(&number, FivePowers[fives]) != 0)
+    if (fives > 0 && DivideBigSmall(&number, SmallFivePowers[fives]) != 0)
         sticky = true;
     return RoundBigToDouble(&number, scale - shift, sticky);
 }
@@ -543,69 +651,15 @@ bool ScaleQuickly(const uint16_t* mantissa, int16_t power, bool lowerNearer, Sca
 }
 
 // ---- The quickest way, for a value between about 10^-11 and 10^15 ----
-// There q = 16 - the decimal exponent is 0 to 27, so that 5^q fits four words and
-// m x 5^q eight, and the digits lie above bit t = -(power + q) > 0 of it: the same
-// numbers as the quick way's, in fixed words.
+// There q = 16 - the decimal exponent is 0 to 27, so that 5^q fits four words (the table
+// above) and m x 5^q eight, and the digits lie above bit t = -(power + q) > 0 of it: the
+// same numbers as the quick way's, in fixed words.
 
-const int16_t TabledFives = 28;
-const Wide FivePowers[TabledFives] = {
-    {{0x0001, 0x0000, 0x0000, 0x0000}},   // 5^0
-    {{0x0005, 0x0000, 0x0000, 0x0000}},   // 5^1
-    {{0x0019, 0x0000, 0x0000, 0x0000}},   // 5^2
-    {{0x007D, 0x0000, 0x0000, 0x0000}},   // 5^3
-    {{0x0271, 0x0000, 0x0000, 0x0000}},   // 5^4
-    {{0x0C35, 0x0000, 0x0000, 0x0000}},   // 5^5
-    {{0x3D09, 0x0000, 0x0000, 0x0000}},   // 5^6
-    {{0x312D, 0x0001, 0x0000, 0x0000}},   // 5^7
-    {{0xF5E1, 0x0005, 0x0000, 0x0000}},   // 5^8
-    {{0xCD65, 0x001D, 0x0000, 0x0000}},   // 5^9
-    {{0x02F9, 0x0095, 0x0000, 0x0000}},   // 5^10
-    {{0x0EDD, 0x02E9, 0x0000, 0x0000}},   // 5^11
-    {{0x4A51, 0x0E8D, 0x0000, 0x0000}},   // 5^12
-    {{0x7395, 0x48C2, 0x0000, 0x0000}},   // 5^13
-    {{0x41E9, 0x6BCC, 0x0001, 0x0000}},   // 5^14
-    {{0x498D, 0x1AFD, 0x0007, 0x0000}},   // 5^15
-    {{0x6FC1, 0x86F2, 0x0023, 0x0000}},   // 5^16
-    {{0x2EC5, 0xA2BC, 0x00B1, 0x0000}},   // 5^17
-    {{0xE9D9, 0x2DAC, 0x0378, 0x0000}},   // 5^18
-    {{0x913D, 0xE460, 0x1158, 0x0000}},   // 5^19
-    {{0xD631, 0x75E2, 0x56BC, 0x0000}},   // 5^20
-    {{0x2EF5, 0x4D6E, 0xB1AE, 0x0001}},   // 5^21
-    {{0xEAC9, 0x8326, 0x7867, 0x0008}},   // 5^22
-    {{0x95ED, 0x8FC2, 0x5A05, 0x002A}},   // 5^23
-    {{0xEDA1, 0xCECC, 0xC21B, 0x00D3}},   // 5^24
-    {{0xA425, 0x0A00, 0xCA8B, 0x0422}},   // 5^25
-    {{0x34B9, 0x3203, 0xF4B7, 0x14AD}},   // 5^26
-    {{0x079D, 0xFA10, 0xC793, 0x6765}},   // 5^27
-};
 // floor(log2(1 + i/16) x 78913) for the top four fraction bits i: the part of log10 of
 // the value (in 2^-18) below its binary exponent's, a little less than it is.
 const int32_t FractionLogs[16] = {0, 6901, 13409, 19564, 25404, 30958, 36255, 41315, 46161, 50808, 55273, 59570, 63710, 67705, 71565, 75298};
 const Wide SixteenDigitWords = {{0x0000, 0x6FC1, 0x86F2, 0x0023}};     // 10^16
 const Wide SeventeenDigitWords = {{0x0000, 0x5D8A, 0x4578, 0x0163}};   // 10^17
-
-// The four words of the eight-word n from bit at up (at below 64).
-Wide WordsFrom(const uint16_t* n, int16_t at)
-{
-    Wide x;
-    SetWide(&x, n[(at >> 4) + 3], n[(at >> 4) + 2], n[(at >> 4) + 1], n[at >> 4]);
-    int16_t bits = static_cast<int16_t>(at & 15);
-    if (bits != 0) {
-        ShiftWideRight(&x, bits);
-        x.w[3] = static_cast<uint16_t>(x.w[3] | n[(at >> 4) + 4] << (16 - bits));
-    }
-    return x;
-}
-
-// True when a bit of the eight-word n below bit at is set.
-bool AnyBitBelow(const uint16_t* n, int16_t at)
-{
-    int16_t whole = static_cast<int16_t>(at >> 4);
-    for (int16_t i = 0; i < whole; i++)
-        if (n[i] != 0)
-            return true;
-    return (n[whole] & ((1u << (at & 15)) - 1)) != 0;
-}
 
 // The low 16 bits of floor(b / 2^at) for b = n x 2^shift +- five (shift 1 or 2, at
 // below 80), and in exact whether that division leaves nothing: only n's low six words

@@ -30,8 +30,9 @@ struct CurrencyRecord {
     bool reversed;                   // the number read is the base's price of factor units
     double value;                    // the number read from the rate file, greater than 0
     int16_t state;                   // a CurrencyState
-    // What the scan met, for the trial's report: where the text was found (-1: not found),
-    // the page around it and the last number as the page writes it.
+    // What the scan met, for the trial's report (a real run keeps only foundAt, -1): where
+    // the text was found (-1: not found), the page around it and the last number as the
+    // page writes it.
     int32_t foundAt;
     char context[ContextLength + 1];
     char pageText[PageTextLength + 1];

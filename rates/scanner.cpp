@@ -56,6 +56,7 @@ struct MatcherTable {
     MatcherSet begun;
     MatcherSet startersOf[256];
     int16_t indexOf[MatcherCapacity];
+    Matcher* byId[MatcherCapacity];
     bool inComment;          // the active range is the comment closing alone
     bool wholeWords;         // texts match only as whole words
     bool afterWord;          // whole words: the byte before the next one continues a word
@@ -85,9 +86,13 @@ struct CombinedState {
     uint8_t spare;                     // always 0
 };
 
+const int16_t BucketCount = 64;   // the states by their key's low six bits
+
 struct StepCache {
     CombinedState states[CachedStates - 1];
     int16_t stateCount;
+    uint8_t firstOf[BucketCount];          // a bucket's first state plus one, 0 for none
+    uint8_t nextOf[CachedStates];          // the bucket's next state plus one
     uint8_t next[CachedStates * RowSize];   // the next state by state x 256 + byte
     // The bytes that no text holds, in either case, but the sentinel: from any state, every
     // such byte of the same kind (continuing a word or not) takes the same step, since the
@@ -137,18 +142,33 @@ const MatcherSet IdBit[MatcherCapacity] = {
     0x100ul,   0x200ul,   0x400ul,    0x800ul,    0x1000ul,   0x2000ul,   0x4000ul,    0x8000ul,
     0x10000ul, 0x20000ul, 0x40000ul,  0x80000ul,  0x100000ul, 0x200000ul, 0x400000ul};
 
+// The lowest set bit of each byte value (8 for none).
+const uint8_t LowestBit[256] = {
+    8, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
+    5, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
+    6, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
+    5, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
+    7, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
+    5, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
+    6, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
+    5, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
+};
+
 // The ids in set, ascending, into ids; gives their count.
 int16_t ListIds(MatcherSet set, int16_t* ids)
 {
     int16_t count = 0;
-    uint16_t low = static_cast<uint16_t>(set);
-    for (int16_t id = 0; low != 0; id++, low = static_cast<uint16_t>(low >> 1))
-        if ((low & 1) != 0)
-            ids[count++] = id;
-    uint16_t high = static_cast<uint16_t>(set >> 16);
-    for (int16_t id = 16; high != 0; id++, high = static_cast<uint16_t>(high >> 1))
-        if ((high & 1) != 0)
-            ids[count++] = id;
+    uint16_t half = static_cast<uint16_t>(set);
+    for (int16_t base = 0; base < 32; base = static_cast<int16_t>(base + 16)) {
+        for (int16_t at = base; half != 0; at = static_cast<int16_t>(at + 8), half = static_cast<uint16_t>(half >> 8)) {
+            uint8_t byte = static_cast<uint8_t>(half);
+            while (byte != 0) {
+                ids[count++] = static_cast<int16_t>(at + LowestBit[byte]);
+                byte = static_cast<uint8_t>(byte & (byte - 1));
+            }
+        }
+        half = static_cast<uint16_t>(set >> 16);
+    }
     return count;
 }
 
@@ -193,6 +213,7 @@ void SetUpMatcher(int16_t index, const char* text, int16_t kind)
     table.live |= IdBit[index];
     table.startersOf[static_cast<uint8_t>(text[0])] |= IdBit[index];
     table.indexOf[index] = index;
+    table.byId[index] = m;
     m->startsWord = wordByte[static_cast<uint8_t>(text[0])] != 0;
     m->endsWord = wordByte[static_cast<uint8_t>(text[strlen(text) - 1])] != 0;
 }
@@ -339,6 +360,7 @@ void RemoveMatcher(int16_t d)
     for (int16_t i = d; i + 1 < table.liveCount; i++) {
         table.matchers[i] = table.matchers[i + 1];
         table.indexOf[table.matchers[i].id] = i;
+        table.byId[table.matchers[i].id] = &table.matchers[i];
         ResetMatcher(i);
     }
     table.liveCount--;
@@ -353,7 +375,7 @@ void CaptureState(CombinedState* state)
     int16_t count = ListIds(table.begun, ids);
     uint16_t key = 0;
     for (int16_t k = 0; k < count; k++) {
-        const Matcher* m = &table.matchers[table.indexOf[ids[k]]];
+        const Matcher* m = table.byId[ids[k]];
         uint8_t offset = static_cast<uint8_t>(m->current - m->start);
         state->offset[ids[k]] = offset;
         key = static_cast<uint16_t>(key + (offset << (ids[k] & 7)));
@@ -388,21 +410,30 @@ void SortBytes()
     cache.inert[1][count[1]] = Sentinel;
 }
 
+// The state the matchers stand at, when it is a remembered one; -1 when they may have
+// moved since.
+int16_t tableState = -1;
+
 void RestoreState(uint8_t index)
 {
+    if (tableState == index)
+        return;
     const CombinedState* state = &cache.states[index];
     int16_t ids[MatcherCapacity];
     int16_t count = ListIds(table.begun, ids);
-    for (int16_t k = 0; k < count; k++)
-        ResetMatcher(table.indexOf[ids[k]]);
+    for (int16_t k = 0; k < count; k++) {
+        Matcher* m = table.byId[ids[k]];
+        m->current = m->start;
+    }
     count = ListIds(state->begun, ids);
     for (int16_t k = 0; k < count; k++) {
-        Matcher* m = &table.matchers[table.indexOf[ids[k]]];
+        Matcher* m = table.byId[ids[k]];
         m->current = m->start + state->offset[ids[k]];
     }
     table.begun = state->begun;
     table.inComment = state->inComment;
     table.afterWord = state->afterWord;
+    tableState = index;
 }
 
 // Forgets every step taken from the state: they lead to the unknown state again.
@@ -411,18 +442,29 @@ void ForgetSteps(int16_t index)
     memset(cache.next + index * RowSize, Unknown, RowSize);
 }
 
+void AddToBucket(int16_t index)
+{
+    uint8_t* first = &cache.firstOf[cache.states[index].key & (BucketCount - 1)];
+    cache.nextOf[index] = *first;
+    *first = static_cast<uint8_t>(index + 1);
+}
+
 // Forgets every remembered step and state.
 void ClearSteps()
 {
     cache.stateCount = 0;
+    memset(cache.firstOf, 0, sizeof cache.firstOf);
     ForgetSteps(Unknown);
+    tableState = -1;
 }
 
 int16_t FindState(const CombinedState* state)
 {
-    for (int16_t i = 0; i < cache.stateCount; i++)
-        if (cache.states[i].key == state->key && memcmp(&cache.states[i], state, sizeof *state) == 0)
-            return i;
+    for (int16_t i = cache.firstOf[state->key & (BucketCount - 1)]; i != 0; i = cache.nextOf[i - 1]) {
+        const CombinedState* kept = &cache.states[i - 1];
+        if (kept->key == state->key && memcmp(kept, state, sizeof *state) == 0)
+            return i - 1;
+    }
     return -1;
 }
 
@@ -435,15 +477,17 @@ uint8_t EnterState()
     CombinedState state;
     CaptureState(&state);
     int16_t index = FindState(&state);
-    if (index >= 0)
-        return static_cast<uint8_t>(index);
-    if (cache.stateCount == Unknown) {
-        ClearSteps();
-        generation++;
+    if (index < 0) {
+        if (cache.stateCount == Unknown) {
+            ClearSteps();
+            generation++;
+        }
+        index = cache.stateCount++;
+        memcpy(&cache.states[index], &state, sizeof state);
+        AddToBucket(index);
+        ForgetSteps(index);
     }
-    index = cache.stateCount++;
-    memcpy(&cache.states[index], &state, sizeof state);
-    ForgetSteps(index);
+    tableState = index;
     return static_cast<uint8_t>(index);
 }
 
@@ -453,22 +497,40 @@ uint8_t EnterState()
 // never remembered).
 void ForgetMatcher(int16_t id)
 {
-    for (int16_t i = 0; i < cache.stateCount; i++) {
+    // The buckets anew, the lowest numbers first, so that of equal states the oldest is
+    // found; a state that became the same as an older one takes the older one's steps.
+    bool changed[CachedStates];
+    memset(cache.firstOf, 0, sizeof cache.firstOf);
+    for (int16_t i = static_cast<int16_t>(cache.stateCount - 1); i >= 0; i--) {
         CombinedState* state = &cache.states[i];
-        if (state->offset[id] != 0) {
+        changed[i] = state->offset[id] != 0;
+        if (changed[i]) {
             state->key = static_cast<uint16_t>(state->key - (state->offset[id] << (id & 7)));
             state->offset[id] = 0;
             state->begun &= ~IdBit[id];
-            ForgetSteps(i);
         }
+        AddToBucket(i);
     }
+    for (int16_t i = 0; i < cache.stateCount; i++) {
+        if (!changed[i])
+            continue;
+        int16_t older = FindState(&cache.states[i]);
+        if (older < i)
+            memcpy(cache.next + i * RowSize, cache.next + older * RowSize, RowSize);
+        else
+            ForgetSteps(i);
+    }
+    tableState = -1;
 }
 
 // ---- Reading ----
 
 // ---- What the scan met, kept for the trial's report ----
+// A real run keeps none of it.
 
 const int16_t ContextBefore = 6;    // bytes of the page kept ahead of a found text
+
+bool keepingReport;                        // the run is a trial
 
 int16_t readingSlot;                       // the slot whose number is being read
 char pageBytes[PageTextLength + 1];        // the number being read, as the page writes it
@@ -486,6 +548,8 @@ char ShownByte(uint8_t byte)
 
 void KeepPageByte(int16_t byte)
 {
+    if (!keepingReport)
+        return;
     if (pageLength < PageTextLength)
         pageBytes[pageLength++] = ShownByte(static_cast<uint8_t>(byte));
     else
@@ -494,6 +558,8 @@ void KeepPageByte(int16_t byte)
 
 void KeepPageText(CurrencyRecord* record)
 {
+    if (!keepingReport)
+        return;
     pageBytes[pageLength] = '\0';
     strcpy(record->pageText, pageBytes);
     if (pageCut)
@@ -505,6 +571,8 @@ void KeepPageText(CurrencyRecord* record)
 // them (else the search text's own characters), then the bytes after it.
 void KeepFoundText(CurrencyRecord* record, const char* text)
 {
+    if (!keepingReport)
+        return;
     int16_t length = static_cast<int16_t>(strlen(text));
     const uint8_t* textStart = stream.next - length;
     const uint8_t* blockStart = stream.buffer + StreamPushBackRoom;
@@ -763,6 +831,7 @@ uint8_t TakeStep(uint8_t state, int16_t c, int16_t* found)
 {
     RestoreState(state);
     *found = StepTable(c);
+    tableState = -1;
     if (*found >= 0)
         return state;
     int16_t before = generation;
@@ -771,6 +840,8 @@ uint8_t TakeStep(uint8_t state, int16_t c, int16_t* found)
         return next;
     uint8_t* row = cache.next + static_cast<uint16_t>(state) * RowSize;
     row[c] = next;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        row[c ^ 0x20] = next;   // the other case steps alike
     int16_t kind = cache.kindOf[c];
     if (kind != 0)
         for (const uint8_t* same = cache.inert[kind - 1]; *same != Sentinel; same++)
@@ -787,9 +858,11 @@ void ConvertFound(CurrencyRecord* records, int16_t found)
     bool read = ReadRateValue(first);
     for (int16_t k = 1; k < m->slotCount; k++) {
         CurrencyRecord* other = &records[m->slots[k]];
-        other->foundAt = first->foundAt;
-        strcpy(other->context, first->context);
-        strcpy(other->pageText, first->pageText);
+        if (keepingReport) {
+            other->foundAt = first->foundAt;
+            strcpy(other->context, first->context);
+            strcpy(other->pageText, first->pageText);
+        }
         if (read) {
             other->value = first->value;
             other->state = Converted;
@@ -877,6 +950,7 @@ void ScanMatchers(CurrencyRecord* records)
 int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
 {
     SetUpWordBytes();
+    keepingReport = InTrial();
     decimalMark = job->decimalMark;
     BuildMatchers(job, records);
     if (table.liveCount == table.firstCurrency)
