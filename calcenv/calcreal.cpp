@@ -15,9 +15,11 @@ const int16_t MantissaDigits = 17;
 
 double DecodeCalcReal(const uint8_t* field)
 {
+    // The exponent's digits: a nibble above 9 makes no Calc number. Beyond four digits
+    // the value is 0 or infinite whatever the mantissa, as it is for 9999.
     bool negative = (field[2] >> 4) == 9;
-    int32_t exponent = 0;
-    for (int16_t i = 2; i >= 0; i--) {
+    uint8_t pairs[3];
+    for (int16_t i = 0; i < 3; i++) {
         uint8_t high = static_cast<uint8_t>(field[i] >> 4);
         uint8_t low = static_cast<uint8_t>(field[i] & 0x0F);
         if (high > 9 || low > 9)
@@ -26,10 +28,11 @@ double DecodeCalcReal(const uint8_t* field)
             high = static_cast<uint8_t>(9 - high);
             low = static_cast<uint8_t>(9 - low);
         }
-        exponent = exponent * 100 + high * 10 + low;
+        pairs[i] = static_cast<uint8_t>(high * 10 + low);
     }
+    int16_t exponent = pairs[2] != 0 ? 9999 : static_cast<int16_t>(pairs[1] * 100 + pairs[0]);
     if (negative)
-        exponent = -(exponent + 1);   // the nines' complement is |e| - 1
+        exponent = static_cast<int16_t>(-(exponent + 1));   // the nines' complement is |e| - 1
     // M1 is byte 12's low nibble, then two digits to a byte from byte 11 down to byte 4,
     // the high nibble first.
     uint8_t digits[MantissaDigits];

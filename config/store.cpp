@@ -241,9 +241,17 @@ bool ConfigLoadFailed()
 
 const char* LookupConfigString(const char* section, const char* key, const char* fallback)
 {
-    for (ConfigEntry* entry = store.head; entry != nullptr; entry = entry->next)
-        if (strcmp(entry->section, section) == 0 && strcmp(entry->key, key) == 0)
+    // The entries of a run of lines share one section text: it is compared once a run.
+    const char* lastSection = nullptr;
+    bool inSection = false;
+    for (ConfigEntry* entry = store.head; entry != nullptr; entry = entry->next) {
+        if (entry->section != lastSection) {
+            lastSection = entry->section;
+            inSection = strcmp(lastSection, section) == 0;
+        }
+        if (inSection && strcmp(entry->key, key) == 0)
             return entry->value;
+    }
     return fallback;
 }
 

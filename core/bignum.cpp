@@ -5,6 +5,7 @@
 // more than 4,096 bits.
 #include "core/bignum.h"
 
+#include "core/wide.h"
 #include "words.h"
 
 namespace {
@@ -63,7 +64,7 @@ void MultiplyBigAdd(BigNumber* n, uint16_t factor, uint16_t addend)
     uint16_t carry = addend;
     uint16_t* limb = n->limb;
     for (int16_t i = n->length; i > 0; i--) {
-        uint32_t product = MultiplyWords(*limb, factor) + carry;
+        uint32_t product = MultiplyAddWords(*limb, factor, carry, 0);
         *limb++ = static_cast<uint16_t>(product);
         carry = static_cast<uint16_t>(product >> 16);
     }
@@ -93,10 +94,7 @@ int32_t BigBitLength(const BigNumber* n)
 {
     if (n->length == 0)
         return 0;
-    int16_t bits = static_cast<int16_t>((n->length - 1) * 16);
-    for (uint16_t top = n->limb[n->length - 1]; top != 0; top = static_cast<uint16_t>(top >> 1))
-        bits++;
-    return bits;
+    return static_cast<int16_t>((n->length - 1) * 16 + WordLength(n->limb[n->length - 1]));
 }
 
 bool TestBigBit(const BigNumber* n, int32_t bit)

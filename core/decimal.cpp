@@ -128,9 +128,7 @@ double RoundWordsToDouble(const uint16_t* n, int16_t count, int32_t power, bool 
             words[i] = n[i];
         return RealOfWordParts(false, words, power, sticky);
     }
-    int16_t zeros = 0;   // above the top word's leading 1
-    for (uint16_t word = n[top]; (word & 0x8000) == 0; word = static_cast<uint16_t>(word << 1))
-        zeros++;
+    int16_t zeros = static_cast<int16_t>(16 - WordLength(n[top]));   // above the top word's leading 1
     const uint16_t* from = n + top - 4;
     for (int16_t k = 0; k < 4; k++)
         words[k] = zeros == 0 ? from[k + 1] : static_cast<uint16_t>(from[k + 1] << zeros | from[k] >> (16 - zeros));
@@ -274,23 +272,44 @@ double ConvertDecimalText(const char* text, const char** end)
 {
     bool negative;
     const char* p = SkipSpaceAndSign(text, &negative);
-    const char* integerStart = p;
-    while (IsDigit(*p))
-        p++;
-    int32_t integerDigits = static_cast<int32_t>(p - integerStart);
-    const char* fractionStart = p;
-    int32_t fractionDigits = 0;
-    if (*p == '.') {
-        const char* q = p + 1;
-        while (IsDigit(*q))
-            q++;
-        fractionDigits = static_cast<int32_t>(q - (p + 1));
-        if (integerDigits + fractionDigits > 0) {
-            fractionStart = p + 1;
-            p = q;
+    // The digits from the first nonzero one on, as values, up to the significant ones, and
+    // a 1 just after them standing for any nonzero digit cut off (which rounds the same
+    // way). The value is their integer times 10^-places.
+    static uint8_t digits[SignificantDigits + 1];
+    int16_t count = 0;
+    bool any = false;            // a digit was read
+    bool cut = false;
+    int32_t places = 0;          // the fraction's digits up to the last kept one, less
+                                 // the integer digits beyond the kept ones
+    for (; IsDigit(*p); p++) {
+        any = true;
+        if (count == 0 && *p == '0')
+            continue;
+        if (count < SignificantDigits) {
+            digits[count++] = static_cast<uint8_t>(*p - '0');
+        } else {
+            places--;
+            cut = cut || *p != '0';
         }
     }
-    if (integerDigits + fractionDigits == 0) {
+    if (*p == '.' && (any || IsDigit(p[1]))) {
+        for (p++; IsDigit(*p); p++) {
+            any = true;
+            if (count == 0 && *p == '0') {
+                places++;
+            } else if (count < SignificantDigits) {
+                digits[count++] = static_cast<uint8_t>(*p - '0');
+                places++;
+            } else {
+                cut = cut || *p != '0';
+            }
+        }
+    }
+    if (cut) {
+        digits[count++] = 1;
+        places++;
+    }
+    if (!any) {
         if (end != nullptr)
             *end = text;
         return 0.0;
@@ -314,50 +333,9 @@ double ConvertDecimalText(const char* text, const char** end)
     }
     if (end != nullptr)
         *end = p;
-
-    // Walk the digits as one run: index k has the place value 10^(integerDigits - 1 - k).
-    int32_t total = integerDigits + fractionDigits;
-    int32_t first = 0;
-    while (first < total) {
-        char c = first < integerDigits ? integerStart[first] : fractionStart[first - integerDigits];
-        if (c != '0')
-            break;
-        first++;
-    }
-    if (first == total)
+    if (count == 0)
         return negative ? -0.0 : 0.0;
-    int32_t last = first;   // the last nonzero digit among those kept
-    int32_t kept = 0;
-    bool truncated = false;
-    for (int32_t k = first; k < total; k++) {
-        char c = k < integerDigits ? integerStart[k] : fractionStart[k - integerDigits];
-        if (kept < SignificantDigits) {
-            kept++;
-            if (c != '0')
-                last = k;
-        } else if (c != '0') {
-            truncated = true;
-            break;
-        }
-    }
-    int32_t digitCount = last - first + 1;
-    int32_t scale = exponent + (integerDigits - 1 - last);
-    if (truncated) {
-        // Digits cut off: one more digit 1 stands for them and rounds the same way.
-        digitCount = SignificantDigits + 1;
-        scale = exponent + (integerDigits - 1 - (first + SignificantDigits));
-    }
-    double value;
-    if (!OutOfRange(digitCount + scale, &value)) {
-        BeginDigits();
-        int32_t limit = truncated ? first + SignificantDigits - 1 : last;
-        for (int32_t k = first; k <= limit; k++)
-            AddDigit(static_cast<uint16_t>((k < integerDigits ? integerStart[k] : fractionStart[k - integerDigits]) - '0'));
-        if (truncated)
-            AddDigit(1);
-        EndDigits();
-        value = ScaleToDouble(scale);
-    }
+    double value = ConvertDecimalDigits(digits, count, exponent - places);
     return negative ? NegateReal(value) : value;
 }
 

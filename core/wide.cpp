@@ -4,6 +4,28 @@
 
 #include "words.h"
 
+namespace {
+
+// The bits of each byte value up to its highest set one.
+const uint8_t ByteLength[256] = {
+    0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
+    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+};
+
+}  // namespace
+
+int16_t WordLength(uint16_t word)
+{
+    uint8_t high = static_cast<uint8_t>(word >> 8);
+    return high != 0 ? static_cast<int16_t>(8 + ByteLength[high]) : ByteLength[word & 0xFF];
+}
+
 void SetWide(Wide* x, uint16_t w3, uint16_t w2, uint16_t w1, uint16_t w0)
 {
     x->w[0] = w0;
@@ -112,42 +134,34 @@ void ShiftWideRightSticky(Wide* x, int32_t count)
 
 int16_t LeadingZeros(const Wide* x)
 {
-    int16_t count = 0;
     int16_t i = 3;
-    while (i > 0 && x->w[i] == 0) {
-        count = static_cast<int16_t>(count + 16);
+    while (i > 0 && x->w[i] == 0)
         i--;
-    }
-    uint16_t top = x->w[i];
-    if (top == 0)
-        return 64;
-    if ((top & 0xFF00) == 0) {
-        count = static_cast<int16_t>(count + 8);
-        top = static_cast<uint16_t>(top << 8);
-    }
-    while ((top & 0x8000) == 0) {
-        count++;
-        top = static_cast<uint16_t>(top << 1);
-    }
-    return count;
+    return static_cast<int16_t>(16 * (3 - i) + 16 - WordLength(x->w[i]));
 }
 
 void MultiplyWide(const Wide* a, const Wide* b, uint16_t* product)
 {
+    int16_t lengthB = 4;   // b's words up to its highest nonzero one
+    while (lengthB > 0 && b->w[lengthB - 1] == 0)
+        lengthB--;
     for (int16_t k = 0; k < 8; k++)
         product[k] = 0;
     for (int16_t i = 0; i < 4; i++) {
         uint16_t multiplier = a->w[i];
         if (multiplier == 0)
             continue;
+        // Row i: the words before product[i + lengthB] hold the rows before it; that one
+        // is still 0.
         uint16_t carry = 0;
         uint16_t* to = product + i;
-        for (int16_t j = 0; j < 4; j++) {
-            uint32_t sum = MultiplyWords(multiplier, b->w[j]) + to[j] + carry;
-            to[j] = static_cast<uint16_t>(sum);
+        const uint16_t* from = b->w;
+        for (int16_t j = lengthB; j > 0; j--) {
+            uint32_t sum = MultiplyAddWords(multiplier, *from++, *to, carry);
+            *to++ = static_cast<uint16_t>(sum);
             carry = static_cast<uint16_t>(sum >> 16);
         }
-        to[4] = carry;
+        *to = carry;
     }
 }
 
@@ -182,7 +196,7 @@ Wide DivideLong(uint16_t* n, const Wide* d)
         uint16_t carry = 0;
         uint16_t borrow = 0;
         for (int16_t i = 0; i < 4; i++) {
-            uint32_t product = MultiplyWords(estimate, d->w[i]) + carry;
+            uint32_t product = MultiplyAddWords(estimate, d->w[i], carry, 0);
             carry = static_cast<uint16_t>(product >> 16);
             uint32_t difference = static_cast<uint32_t>(u[i]) - static_cast<uint16_t>(product) - borrow;
             u[i] = static_cast<uint16_t>(difference);

@@ -28,6 +28,8 @@ void ShiftWideRight(Wide* x, int16_t count);
 void ShiftWideRightSticky(Wide* x, int32_t count);
 // The zero bits above the highest set one: 64 for zero.
 int16_t LeadingZeros(const Wide* x);
+// The bits of a word up to its highest set one: 0 for zero.
+int16_t WordLength(uint16_t word);
 // The eight-word product a x b.
 void MultiplyWide(const Wide* a, const Wide* b, uint16_t* product);
 // floor(n / d) for an eight-word n and a d whose top bit is set, where the quotient fits

@@ -3,6 +3,7 @@
 // a tick, so a reading has 1/1,193,182 s steps), then times single operations in loops.
 // With a fixed cycle count, PIT counts convert to instructions through the two-instruction
 // calibration loop timed the same way. Writes PROF.TXT: one line "name instructions".
+// With /R it stops after the run (for an instruction log of the run alone).
 #include "calcenv/calcreal.h"
 #include "calcenv/currency.h"
 #include "config/settings.h"
@@ -72,9 +73,11 @@ int main(int argc, char** argv)
     outp(0x43, 0x34);
     outp(0x40, 0);
     outp(0x40, 0);
+    bool runOnly = argc > 1 && strcmp(argv[1], "/R") == 0;   // no loops around the run
     unsigned long start = Now();
-    SpinLoop();
-    spinUnits = Now() - start;
+    if (!runOnly)
+        SpinLoop();
+    spinUnits = Now() - start + 1;
 
     mark = Now();
     CurrencyRecord records[CalcSlotCount];
@@ -83,7 +86,7 @@ int main(int argc, char** argv)
     Lap("start");
     LoadCalcCurrencies(records);
     Lap("load-calc");
-    if (argc > 1)
+    if (argc > 1 && !runOnly)
         job.section = argv[1];
     ReadConversionSettings(records, &job);
     Lap("settings");
@@ -96,6 +99,13 @@ int main(int argc, char** argv)
     ReleaseCurrencies(records);
     ReleaseSettings(&job);
 
+    if (runOnly) {
+        outp(0x43, 0x36);
+        outp(0x40, 0);
+        outp(0x40, 0);
+        fclose(out);
+        return 0;
+    }
     const unsigned long n = 200;
     const double values[] = {0.92165898617511521, 1.085, 26.514, 1.0, 0.0012345678901234567};
     const char* names[] = {"17-digit", "1.085", "26.514", "1", "small"};

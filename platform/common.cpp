@@ -1,6 +1,5 @@
 // The platform operations that both implementations build the same way, on top of their
-// own file operations and the C library: the byte stream, joining paths, the standard
-// streams and DOS text mode.
+// own file operations and the C library: the byte stream and the forming of paths.
 #include "platform/internal.h"
 #include "platform/platform.h"
 
@@ -92,65 +91,6 @@ bool JoinPath(char* path, const char* drive, const char* directory, const char* 
     strcat(path, directory);
     strcat(path, name);
     strcat(path, extension);
-    return true;
-}
-
-void WriteOutput(const char* text)
-{
-    fputs(text, stdout);
-}
-
-void WriteError(const char* text)
-{
-    fflush(stdout);   // what went to standard output before stays before
-    fputs(text, stderr);
-    fflush(stderr);
-}
-
-TextFile* WrapTextFile(FILE* file)
-{
-    TextFile* text = static_cast<TextFile*>(malloc(sizeof(TextFile)));
-    if (text == 0) {
-        fclose(file);
-        return 0;   // the DOS compiler takes no nullptr in a return
-    }
-    text->file = file;
-    text->ended = false;
-    text->failed = false;
-    return text;
-}
-
-bool ReadTextPiece(TextFile* file, char* line)
-{
-    int16_t length = 0;
-    while (!file->ended && !file->failed && length < TextLineLimit) {
-        int c = getc(file->file);
-        if (c == EOF || c == 0x1A) {
-            file->ended = true;
-            break;
-        }
-        if (c == '\r')
-            continue;
-        line[length++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    line[length] = '\0';
-    if (ferror(file->file)) {
-        file->failed = true;
-        return false;
-    }
-    return length > 0;
-}
-
-bool WriteTextPiece(TextFile* file, const char* text, size_t length)
-{
-    for (size_t i = 0; i < length; i++) {
-        if (text[i] == '\n' && putc('\r', file->file) == EOF)
-            return false;
-        if (putc(text[i], file->file) == EOF)
-            return false;
-    }
     return true;
 }
 

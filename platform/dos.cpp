@@ -169,43 +169,114 @@ bool CloseBinary(int16_t file)
 }
 
 // ---- Text files ----
+// DOS text mode over a DOS handle, buffered here: carriage returns dropped and Ctrl-Z
+// ending the input on reading, each line feed written as CR LF.
+
+const uint16_t TextBufferSize = 512;
+
+struct TextFile {
+    int16_t handle;
+    bool writing;
+    bool ended;       // reading: a Ctrl-Z or the end of the file was met
+    bool failed;      // a read or write reported an error
+    uint16_t next;    // reading: the next byte of the buffer; writing: the bytes held
+    uint16_t end;     // reading: the bytes in the buffer
+    char buffer[TextBufferSize];
+};
 
 namespace {
 
-TextFile* OpenText(const char* path, const char* mode)
+TextFile* WrapHandle(int16_t handle, bool writing)
 {
-    FILE* file = fopen(path, mode);
-    return file != 0 ? WrapTextFile(file) : 0;
+    if (handle == NoFile)
+        return 0;
+    TextFile* file = static_cast<TextFile*>(malloc(sizeof(TextFile)));
+    if (file == 0) {
+        CloseBinary(handle);
+        return 0;   // the DOS compiler takes no nullptr in a return
+    }
+    file->handle = handle;
+    file->writing = writing;
+    file->ended = false;
+    file->failed = false;
+    file->next = 0;
+    file->end = 0;
+    return file;
+}
+
+bool FlushText(TextFile* file)
+{
+    if (file->next != 0 && !file->failed && WriteBinary(file->handle, file->buffer, file->next) != file->next)
+        file->failed = true;
+    file->next = 0;
+    return !file->failed;
+}
+
+bool PutTextChar(TextFile* file, char c)
+{
+    if (file->next == TextBufferSize && !FlushText(file))
+        return false;
+    file->buffer[file->next++] = c;
+    return true;
 }
 
 }  // namespace
 
 TextFile* OpenTextRead(const char* path)
 {
-    return OpenText(path, "rb");
+    return WrapHandle(OpenBinaryRead(path), false);
 }
 
 TextFile* CreateTextWrite(const char* path)
 {
-    return OpenText(path, "wb");
+    return WrapHandle(CreateBinaryWrite(path), true);
 }
 
 bool ReadTextLine(TextFile* file, char* line)
 {
-    return ReadTextPiece(file, line);
+    int16_t length = 0;
+    while (!file->ended && !file->failed && length < TextLineLimit) {
+        if (file->next == file->end) {
+            int32_t got = ReadBinary(file->handle, file->buffer, TextBufferSize);
+            if (got < 0)
+                file->failed = true;
+            if (got <= 0) {
+                file->ended = true;
+                break;
+            }
+            file->next = 0;
+            file->end = static_cast<uint16_t>(got);
+        }
+        char c = file->buffer[file->next++];
+        if (c == 0x1A) {
+            file->ended = true;
+            break;
+        }
+        if (c == '\r')
+            continue;
+        line[length++] = c;
+        if (c == '\n')
+            break;
+    }
+    line[length] = '\0';
+    return !file->failed && length > 0;
 }
 
 bool WriteText(TextFile* file, const char* text)
 {
-    return WriteTextPiece(file, text, strlen(text));
+    for (; *text != '\0'; text++)
+        if ((*text == '\n' && !PutTextChar(file, '\r')) || !PutTextChar(file, *text))
+            return false;
+    return true;
 }
 
 bool CloseText(TextFile* file)
 {
+    bool written = !file->writing || FlushText(file);
+    bool closed = CloseBinary(file->handle);
     bool failed = file->failed;
-    bool closed = fclose(file->file) == 0;
     free(file);
-    return closed && !failed;
+    return written && closed && !failed;
 }
 
 // ---- Files replaced whole ----
@@ -265,7 +336,7 @@ TextFile* BeginTextReplacement(const char* path)
     char writing[KAMBIO_MAX_PATH];
     if (!FormPathWithExtension(path, ".$$T", writing) || ReadOnly(path))
         return 0;
-    return OpenText(writing, "wb");
+    return CreateTextWrite(writing);
 }
 
 bool EndBinaryReplacement(int16_t file, bool written, const char* path)
@@ -334,7 +405,6 @@ bool KeyWaiting()
 
 void WriteConsole(const char* text)
 {
-    fflush(stdout);
     for (; *text != '\0'; text++)
         WriteScreenChar(*text);
 }
@@ -358,12 +428,25 @@ void ReadConsoleLine(char* line)
     line[length] = '\0';
 }
 
+// ---- The standard streams: handles 1 and 2, written at once, so that what goes to both
+// keeps its order ----
+
+void WriteOutput(const char* text)
+{
+    unsigned put;
+    _dos_write(1, text, static_cast<unsigned>(strlen(text)), &put);
+}
+
+void WriteError(const char* text)
+{
+    unsigned put;
+    _dos_write(2, text, static_cast<unsigned>(strlen(text)), &put);
+}
+
 // ---- The end of the process ----
 
 void EndProcess(int16_t status)
 {
-    fflush(stdout);
-    fflush(stderr);
     exit(status & 0xFF);
 }
 

@@ -219,3 +219,16 @@ void ReadConsoleLine(char* line)
     line[length] = '\0';
 }
 
+// ---- The standard streams ----
+
+void WriteOutput(const char* text)
+{
+    fputs(text, stdout);
+}
+
+void WriteError(const char* text)
+{
+    fflush(stdout);   // what went to standard output before stays before
+    fputs(text, stderr);
+    fflush(stderr);
+}

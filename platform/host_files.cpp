@@ -224,6 +224,53 @@ bool CloseBinary(int16_t file)
 
 // ---- Text files ----
 
+TextFile* WrapTextFile(FILE* file)
+{
+    TextFile* text = static_cast<TextFile*>(malloc(sizeof(TextFile)));
+    if (text == 0) {
+        fclose(file);
+        return 0;   // the DOS compiler takes no nullptr in a return
+    }
+    text->file = file;
+    text->ended = false;
+    text->failed = false;
+    return text;
+}
+
+bool ReadTextPiece(TextFile* file, char* line)
+{
+    int16_t length = 0;
+    while (!file->ended && !file->failed && length < TextLineLimit) {
+        int c = getc(file->file);
+        if (c == EOF || c == 0x1A) {
+            file->ended = true;
+            break;
+        }
+        if (c == '\r')
+            continue;
+        line[length++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    line[length] = '\0';
+    if (ferror(file->file)) {
+        file->failed = true;
+        return false;
+    }
+    return length > 0;
+}
+
+bool WriteTextPiece(TextFile* file, const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '\n' && putc('\r', file->file) == EOF)
+            return false;
+        if (putc(text[i], file->file) == EOF)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 TextFile* OpenText(const char* path, int flags, const char* mode)

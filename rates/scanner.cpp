@@ -95,11 +95,14 @@ struct StepCache {
     uint8_t nextOf[CachedStates];          // the bucket's next state plus one
     uint8_t next[CachedStates * RowSize];   // the next state by state x 256 + byte
     // The bytes that no text holds, in either case, but the sentinel: from any state, every
-    // such byte of the same kind (continuing a word or not) takes the same step, since the
-    // matchers only compare it with their texts' characters. inert lists them by kind,
-    // each list ended by the sentinel; kindOf gives a byte's kind, 0 for the others.
+    // such byte of the same kind takes the same step, since the matchers only compare it
+    // with their texts' characters (with whole words, the bytes that continue a word are
+    // a kind of their own). kindOf gives a byte's kind, 0 for the others; inert lists the
+    // bytes of kinds 1 and 2, held those of kind 0; each list ends with the sentinel.
     uint8_t kindOf[256];
     uint8_t inert[2][257];
+    uint8_t held[257];
+    bool fresh[CachedStates];   // no step of the state is known yet
 };
 
 // A step's place in the cache: the state in the high byte, the byte read in the low one,
@@ -119,7 +122,16 @@ char number[NumberRoom];
 char decimalMark;   // 0: the plain number reading
 
 // Letters and digits, the bytes that continue a word; 1 for them, else 0.
-uint8_t wordByte[256];
+const uint8_t wordByte[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0,
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
 
 uint8_t UpperCase(int16_t c)
 {
@@ -172,18 +184,27 @@ int16_t ListIds(MatcherSet set, int16_t* ids)
     return count;
 }
 
-// The ids of the matchers from index rangeStart up to rangeEnd.
+// The ids of the matchers from index rangeStart up to rangeEnd; the last range asked for
+// is kept, since the scan asks for the same two ranges again and again.
+struct RangeIds {
+    int16_t start;
+    int16_t end;
+    int16_t liveCount;
+    MatcherSet ids;
+};
+RangeIds lastRange = {-1, -1, -1, 0};
+
 MatcherSet IdsInRange(int16_t rangeStart, int16_t rangeEnd)
 {
+    if (lastRange.start == rangeStart && lastRange.end == rangeEnd && lastRange.liveCount == table.liveCount)
+        return lastRange.ids;
     MatcherSet ids = 0;
-    if (rangeEnd == table.liveCount) {
-        ids = table.live;
-        for (int16_t i = 0; i < rangeStart; i++)
-            ids &= ~IdBit[table.matchers[i].id];
-    } else {
-        for (int16_t i = rangeStart; i < rangeEnd; i++)
-            ids |= IdBit[table.matchers[i].id];
-    }
+    for (int16_t i = rangeStart; i < rangeEnd; i++)
+        ids |= IdBit[table.matchers[i].id];
+    lastRange.start = rangeStart;
+    lastRange.end = rangeEnd;
+    lastRange.liveCount = table.liveCount;
+    lastRange.ids = ids;
     return ids;
 }
 
@@ -192,14 +213,6 @@ void ResetMatcher(int16_t index)
     Matcher* m = &table.matchers[index];
     m->current = m->start;
     table.begun &= ~IdBit[m->id];
-}
-
-// Moves the matcher on by one character; true when that completes its text.
-bool AdvanceMatcher(Matcher* m)
-{
-    m->current++;
-    table.begun |= IdBit[m->id];
-    return *m->current == '\0';
 }
 
 void SetUpMatcher(int16_t index, const char* text, int16_t kind)
@@ -216,12 +229,6 @@ void SetUpMatcher(int16_t index, const char* text, int16_t kind)
     table.byId[index] = m;
     m->startsWord = wordByte[static_cast<uint8_t>(text[0])] != 0;
     m->endsWord = wordByte[static_cast<uint8_t>(text[strlen(text) - 1])] != 0;
-}
-
-void SetUpWordBytes()
-{
-    for (int16_t c = 0; c < 256; c++)
-        wordByte[c] = static_cast<uint8_t>(IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
 }
 
 void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
@@ -272,50 +279,47 @@ int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
 {
     char upper = static_cast<char>(UpperCase(c));
     MatcherSet range = IdsInRange(rangeStart, rangeEnd);
+    MatcherSet begun = table.begun;
     int16_t ids[MatcherCapacity];
-    if (!table.wholeWords) {
-        int16_t count = ListIds((table.begun | table.startersOf[static_cast<uint8_t>(upper)]) & range, ids);
-        for (int16_t k = 0; k < count; k++) {
-            int16_t i = table.indexOf[ids[k]];
-            Matcher* m = &table.matchers[i];
-            if (*m->current == upper) {
-                if (AdvanceMatcher(m))
-                    return i;
-            } else {
-                ResetMatcher(i);
-            }
-        }
-        return -1;
-    }
+    int16_t found = -1;
+    int16_t count;
     bool word = wordByte[c] != 0;
-    int16_t count = ListIds(table.begun & range, ids);
-    for (int16_t k = 0; k < count; k++) {
-        int16_t i = table.indexOf[ids[k]];
-        if (*table.matchers[i].current != '\0')
-            continue;
-        if (!word) {
-            table.givenBack = true;
-            return i;
+    if (table.wholeWords && (begun & range) != 0) {
+        count = ListIds(begun & range, ids);
+        for (int16_t k = 0; k < count; k++) {
+            Matcher* m = table.byId[ids[k]];
+            if (*m->current != '\0')
+                continue;
+            if (!word) {
+                table.givenBack = true;
+                return table.indexOf[ids[k]];
+            }
+            m->current = m->start;
+            begun &= ~IdBit[ids[k]];
         }
-        ResetMatcher(i);
     }
-    count = ListIds((table.begun | table.startersOf[static_cast<uint8_t>(upper)]) & range, ids);
+    count = ListIds((begun | table.startersOf[static_cast<uint8_t>(upper)]) & range, ids);
+    bool skipWordStarts = table.wholeWords && table.afterWord;
     for (int16_t k = 0; k < count; k++) {
-        int16_t i = table.indexOf[ids[k]];
-        Matcher* m = &table.matchers[i];
-        if (m->current == m->start && m->startsWord && table.afterWord)
+        Matcher* m = table.byId[ids[k]];
+        if (m->current == m->start && m->startsWord && skipWordStarts)
             continue;
         if (*m->current == upper) {
-            if (AdvanceMatcher(m) && !m->endsWord) {
-                table.afterWord = word;
-                return i;
+            m->current++;
+            begun |= IdBit[ids[k]];
+            if (*m->current == '\0' && !(table.wholeWords && m->endsWord)) {
+                found = table.indexOf[ids[k]];
+                break;
             }
         } else {
-            ResetMatcher(i);
+            m->current = m->start;
+            begun &= ~IdBit[ids[k]];
         }
     }
-    table.afterWord = word;
-    return -1;
+    table.begun = begun;
+    if (table.wholeWords)
+        table.afterWord = word;
+    return found;
 }
 
 // With whole words at the end of the file: the index of a complete text waiting for the
@@ -389,9 +393,11 @@ void CaptureState(CombinedState* state)
 // Sorts the bytes into those that some text holds and the two kinds of the others.
 void SortBytes()
 {
-    memset(cache.kindOf, 0, sizeof cache.kindOf);
-    for (int16_t c = 1; c < 256; c++)
-        cache.kindOf[c] = static_cast<uint8_t>(wordByte[c] != 0 ? 2 : 1);
+    memset(cache.kindOf, 1, sizeof cache.kindOf);
+    if (table.wholeWords)
+        for (int16_t c = 0; c < 256; c++)
+            cache.kindOf[c] = static_cast<uint8_t>(1 + wordByte[c]);
+    cache.kindOf[Sentinel] = 0;
     for (int16_t i = 0; i < table.liveCount; i++) {
         for (const char* t = table.matchers[i].start; *t != '\0'; t++) {
             uint8_t c = static_cast<uint8_t>(*t);
@@ -400,14 +406,13 @@ void SortBytes()
                 cache.kindOf[c - 'A' + 'a'] = 0;
         }
     }
-    int16_t count[2] = {0, 0};
+    uint8_t* end[3] = {cache.held, cache.inert[0], cache.inert[1]};
     for (int16_t c = 1; c < 256; c++) {
-        int16_t kind = cache.kindOf[c];
-        if (kind != 0)
-            cache.inert[kind - 1][count[kind - 1]++] = static_cast<uint8_t>(c);
+        uint8_t kind = cache.kindOf[c];
+        *end[kind]++ = static_cast<uint8_t>(c);
     }
-    cache.inert[0][count[0]] = Sentinel;
-    cache.inert[1][count[1]] = Sentinel;
+    for (int16_t k = 0; k < 3; k++)
+        *end[k] = Sentinel;
 }
 
 // The state the matchers stand at, when it is a remembered one; -1 when they may have
@@ -420,7 +425,7 @@ void RestoreState(uint8_t index)
         return;
     const CombinedState* state = &cache.states[index];
     int16_t ids[MatcherCapacity];
-    int16_t count = ListIds(table.begun, ids);
+    int16_t count = table.begun != 0 ? ListIds(table.begun, ids) : 0;
     for (int16_t k = 0; k < count; k++) {
         Matcher* m = table.byId[ids[k]];
         m->current = m->start;
@@ -440,6 +445,14 @@ void RestoreState(uint8_t index)
 void ForgetSteps(int16_t index)
 {
     memset(cache.next + index * RowSize, Unknown, RowSize);
+    cache.fresh[index] = true;
+}
+
+// Gives every byte of the list the step.
+void SetSteps(uint8_t* row, const uint8_t* list, uint8_t next)
+{
+    for (; *list != Sentinel; list++)
+        row[*list] = next;
 }
 
 void AddToBucket(int16_t index)
@@ -783,9 +796,11 @@ bool ReadRateValue(CurrencyRecord* record)
             c = SeekMarkedDigit(record);
             read = c != EndOfStream && ReadMarkedNumber(record, c);
         } else {
-            do
+            do {
+                while (stream.next < stream.end && !IsDigit(*stream.next))
+                    stream.next++;   // what comes before the number, passed in the buffer
                 c = ReadValueByte(record);
-            while (c != EndOfStream && !IsDigit(c));
+            } while (c != EndOfStream && !IsDigit(c));
             read = c != EndOfStream && ReadPlainNumber(record, c);
         }
     }
@@ -839,13 +854,23 @@ uint8_t TakeStep(uint8_t state, int16_t c, int16_t* found)
     if (generation != before || c == Sentinel)
         return next;
     uint8_t* row = cache.next + static_cast<uint16_t>(state) * RowSize;
-    row[c] = next;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-        row[c ^ 0x20] = next;   // the other case steps alike
     int16_t kind = cache.kindOf[c];
-    if (kind != 0)
-        for (const uint8_t* same = cache.inert[kind - 1]; *same != Sentinel; same++)
-            row[*same] = next;
+    if (kind != 0 && cache.fresh[state]) {
+        // Every byte takes this step but those held by a text (and the sentinel) and
+        // those of the other kind.
+        memset(row, next, RowSize);
+        row[Sentinel] = Unknown;
+        SetSteps(row, cache.held, Unknown);
+        if (table.wholeWords)
+            SetSteps(row, cache.inert[2 - kind], Unknown);
+    } else if (kind != 0) {
+        SetSteps(row, cache.inert[kind - 1], next);
+    } else {
+        row[c] = next;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            row[c ^ 0x20] = next;   // the other case steps alike
+    }
+    cache.fresh[state] = false;
     return next;
 }
 
@@ -949,7 +974,6 @@ void ScanMatchers(CurrencyRecord* records)
 
 int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
 {
-    SetUpWordBytes();
     keepingReport = InTrial();
     decimalMark = job->decimalMark;
     BuildMatchers(job, records);

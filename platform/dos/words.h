@@ -13,6 +13,16 @@ uint32_t MultiplyWords(uint16_t a, uint16_t b);
     "mul dx"                \
     __parm [__ax] [__dx] __value [__dx __ax] __modify __exact [__ax __dx] __nomemory;
 
+// a x b + c + d, which always fits 32 bits.
+uint32_t MultiplyAddWords(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
+#pragma aux MultiplyAddWords = \
+    "mul dx"                   \
+    "add ax, bx"               \
+    "adc dx, 0"                \
+    "add ax, cx"               \
+    "adc dx, 0"                \
+    __parm [__ax] [__dx] [__bx] [__cx] __value [__dx __ax] __modify __exact [__ax __dx] __nomemory;
+
 // (high x 65536 + low) divided by divisor, where high < divisor: the remainder in the
 // high 16 bits of the result, the quotient in the low 16.
 uint32_t DivideWords(uint16_t high, uint16_t low, uint16_t divisor);

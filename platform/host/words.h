@@ -13,6 +13,12 @@ inline uint32_t MultiplyWords(uint16_t a, uint16_t b)
     return static_cast<uint32_t>(a) * b;
 }
 
+// a x b + c + d, which always fits 32 bits.
+inline uint32_t MultiplyAddWords(uint16_t a, uint16_t b, uint16_t c, uint16_t d)
+{
+    return static_cast<uint32_t>(a) * b + c + d;
+}
+
 // (high x 65536 + low) divided by divisor, where high < divisor: the remainder in the
 // high 16 bits of the result, the quotient in the low 16.
 inline uint32_t DivideWords(uint16_t high, uint16_t low, uint16_t divisor)

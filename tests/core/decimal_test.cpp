@@ -74,6 +74,15 @@ TEST(ConvertDecimalText, RoundsCorrectlyAtTheHardPlaces)
         "0.000000000000000000000000000000000000001234567890123456789",
         "7.038531e-26", "8.98846567431158e307",
     };
+    // Beyond the 780 significant digits kept, in the integer part and in the fraction: a
+    // nonzero digit cut off there still tips a halfway case, and the integer digits still
+    // count their places.
+    std::string halfway = "9007199254740993" + std::string(800, '0');   // 2^53 + 1, times 10^800
+    std::string integerCut = halfway.substr(0, 790) + "1" + halfway.substr(791) + "e-800";
+    std::string fractionCut = "0." + halfway.substr(0, 790) + "1" + "e16";
+    const std::string longTexts[] = {halfway + "e-800", integerCut, fractionCut, std::string(790, '7') + "e-700"};
+    for (const std::string& text : longTexts)
+        EXPECT_EQ(ConvertDecimalText(text.c_str(), nullptr), strtod(text.c_str(), nullptr)) << text.substr(0, 40);
     for (const char* text : texts)
         EXPECT_EQ(ConvertDecimalText(text, nullptr), strtod(text, nullptr)) << text;
 }
