@@ -40,21 +40,22 @@ struct Matcher {
     bool endsWord;                  // the text ends with one
 };
 
-// Sets of matchers by id, bit id standing for the matcher with that id; ids ascend with
-// the matchers' indices, so that a set's ids in ascending order are matchers in index order.
-typedef uint32_t MatcherSet;
+const uint8_t NoId = 0xFF;   // the end of a list of ids
 
 struct MatcherTable {
     Matcher matchers[MatcherCapacity];
     int16_t firstCurrency;   // 2 when comments are skipped, else 0
     int16_t liveCount;       // matchers in use, comment matchers included
-    // What lets a step visit only the matchers it may change: the matchers in use, those
-    // not at their start, and for each upper-cased byte the ones whose text begins with it
-    // (a matcher at its start that the byte does not begin stays as it is), with the index
-    // of each id.
-    MatcherSet live;
-    MatcherSet begun;
-    MatcherSet startersOf[256];
+    // What lets a step visit only the matchers it may change. Ids ascend with the
+    // matchers' indices, so that ids in ascending order are matchers in index order.
+    // begun: the ids of the matchers not at their start, ascending; firstStarter and
+    // nextStarter: for each upper-cased byte, the ids of the matchers whose text begins
+    // with it, ascending (a matcher at its start that the byte does not begin stays as it
+    // is); the index and the matcher of each id.
+    uint8_t begun[MatcherCapacity];
+    int16_t begunCount;
+    uint8_t firstStarter[256];
+    uint8_t nextStarter[MatcherCapacity];
     int16_t indexOf[MatcherCapacity];
     Matcher* byId[MatcherCapacity];
     bool inComment;          // the active range is the comment closing alone
@@ -76,14 +77,15 @@ const int16_t RowSize = 256;         // a state's steps, one for each byte
 const uint8_t Sentinel = 0;          // stored after the buffered bytes to stop a pass there;
                                      // its steps are never remembered
 
-// Compared byte for byte: no padding between or after the fields.
+// The matchers not at their start, ascending by id, with their positions; the entries
+// from count on are 0.
 struct CombinedState {
-    MatcherSet begun;                  // the matchers not at their start
     uint16_t key;                      // a sum of the rest, to tell most states apart quickly
-    uint8_t offset[MatcherCapacity];   // each matcher's current position in its text, by id
+    uint8_t count;
     bool inComment;
     bool afterWord;                    // always false inside a comment, which ends with '>'
-    uint8_t spare;                     // always 0
+    uint8_t id[MatcherCapacity];
+    uint8_t offset[MatcherCapacity];   // each one's current position in its text
 };
 
 const int16_t BucketCount = 64;   // the states by their key's low six bits
@@ -149,70 +151,25 @@ bool IsNumberChar(int16_t c)
     return IsDigit(c) || c == '.' || c == ',';
 }
 
-const MatcherSet IdBit[MatcherCapacity] = {
-    0x1ul,     0x2ul,     0x4ul,      0x8ul,      0x10ul,     0x20ul,     0x40ul,      0x80ul,
-    0x100ul,   0x200ul,   0x400ul,    0x800ul,    0x1000ul,   0x2000ul,   0x4000ul,    0x8000ul,
-    0x10000ul, 0x20000ul, 0x40000ul,  0x80000ul,  0x100000ul, 0x200000ul, 0x400000ul};
-
-// The lowest set bit of each byte value (8 for none).
-const uint8_t LowestBit[256] = {
-    8, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
-    5, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
-    6, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
-    5, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
-    7, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
-    5, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
-    6, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
-    5, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0,
-};
-
-// The ids in set, ascending, into ids; gives their count.
-int16_t ListIds(MatcherSet set, int16_t* ids)
+// Drops the id from the list of count ids; gives the new count.
+int16_t DropId(uint8_t* ids, int16_t count, uint8_t id)
 {
-    int16_t count = 0;
-    uint16_t half = static_cast<uint16_t>(set);
-    for (int16_t base = 0; base < 32; base = static_cast<int16_t>(base + 16)) {
-        for (int16_t at = base; half != 0; at = static_cast<int16_t>(at + 8), half = static_cast<uint16_t>(half >> 8)) {
-            uint8_t byte = static_cast<uint8_t>(half);
-            while (byte != 0) {
-                ids[count++] = static_cast<int16_t>(at + LowestBit[byte]);
-                byte = static_cast<uint8_t>(byte & (byte - 1));
-            }
-        }
-        half = static_cast<uint16_t>(set >> 16);
-    }
+    int16_t k = 0;
+    while (k < count && ids[k] != id)
+        k++;
+    if (k == count)
+        return count;
+    for (count--; k < count; k++)
+        ids[k] = ids[k + 1];
     return count;
-}
-
-// The ids of the matchers from index rangeStart up to rangeEnd; the last range asked for
-// is kept, since the scan asks for the same two ranges again and again.
-struct RangeIds {
-    int16_t start;
-    int16_t end;
-    int16_t liveCount;
-    MatcherSet ids;
-};
-RangeIds lastRange = {-1, -1, -1, 0};
-
-MatcherSet IdsInRange(int16_t rangeStart, int16_t rangeEnd)
-{
-    if (lastRange.start == rangeStart && lastRange.end == rangeEnd && lastRange.liveCount == table.liveCount)
-        return lastRange.ids;
-    MatcherSet ids = 0;
-    for (int16_t i = rangeStart; i < rangeEnd; i++)
-        ids |= IdBit[table.matchers[i].id];
-    lastRange.start = rangeStart;
-    lastRange.end = rangeEnd;
-    lastRange.liveCount = table.liveCount;
-    lastRange.ids = ids;
-    return ids;
 }
 
 void ResetMatcher(int16_t index)
 {
     Matcher* m = &table.matchers[index];
+    if (m->current != m->start)
+        table.begunCount = DropId(table.begun, table.begunCount, static_cast<uint8_t>(m->id));
     m->current = m->start;
-    table.begun &= ~IdBit[m->id];
 }
 
 void SetUpMatcher(int16_t index, const char* text, int16_t kind)
@@ -223,8 +180,12 @@ void SetUpMatcher(int16_t index, const char* text, int16_t kind)
     m->kind = kind;
     m->id = index;
     m->slotCount = 0;
-    table.live |= IdBit[index];
-    table.startersOf[static_cast<uint8_t>(text[0])] |= IdBit[index];
+    // Matchers are set up in ascending order: each goes to the end of its starter list.
+    uint8_t* link = &table.firstStarter[static_cast<uint8_t>(text[0])];
+    while (*link != NoId)
+        link = &table.nextStarter[*link];
+    *link = static_cast<uint8_t>(index);
+    table.nextStarter[index] = NoId;
     table.indexOf[index] = index;
     table.byId[index] = m;
     m->startsWord = wordByte[static_cast<uint8_t>(text[0])] != 0;
@@ -233,9 +194,8 @@ void SetUpMatcher(int16_t index, const char* text, int16_t kind)
 
 void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
 {
-    table.live = 0;
-    table.begun = 0;
-    memset(table.startersOf, 0, sizeof table.startersOf);
+    table.begunCount = 0;
+    memset(table.firstStarter, NoId, sizeof table.firstStarter);
     table.liveCount = 0;
     table.firstCurrency = 0;
     table.inComment = false;
@@ -277,46 +237,69 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
 // back, otherwise the text is reset. Waiting texts leave the others to step on.
 int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
 {
+    if (rangeStart >= rangeEnd)
+        return -1;
+    // The range in ids: the ids of its first and last matchers, and every one between.
+    uint8_t lowest = static_cast<uint8_t>(table.matchers[rangeStart].id);
+    uint8_t highest = static_cast<uint8_t>(table.matchers[rangeEnd - 1].id);
     char upper = static_cast<char>(UpperCase(c));
-    MatcherSet range = IdsInRange(rangeStart, rangeEnd);
-    MatcherSet begun = table.begun;
-    int16_t ids[MatcherCapacity];
-    int16_t found = -1;
-    int16_t count;
     bool word = wordByte[c] != 0;
-    if (table.wholeWords && (begun & range) != 0) {
-        count = ListIds(begun & range, ids);
+    uint8_t* begun = table.begun;
+    int16_t count = table.begunCount;
+    if (table.wholeWords) {
         for (int16_t k = 0; k < count; k++) {
-            Matcher* m = table.byId[ids[k]];
-            if (*m->current != '\0')
+            uint8_t id = begun[k];
+            Matcher* m = table.byId[id];
+            if (id < lowest || id > highest || *m->current != '\0')
                 continue;
             if (!word) {
                 table.givenBack = true;
-                return table.indexOf[ids[k]];
+                return table.indexOf[id];
             }
             m->current = m->start;
-            begun &= ~IdBit[ids[k]];
+            count = DropId(begun, count, id);
+            k--;
         }
     }
-    count = ListIds((begun | table.startersOf[static_cast<uint8_t>(upper)]) & range, ids);
+    // The begun matchers and the starters of the byte, merged in ascending order.
+    uint8_t stepped[MatcherCapacity];
+    int16_t steppedCount = 0;
+    int16_t found = -1;
     bool skipWordStarts = table.wholeWords && table.afterWord;
-    for (int16_t k = 0; k < count; k++) {
-        Matcher* m = table.byId[ids[k]];
-        if (m->current == m->start && m->startsWord && skipWordStarts)
+    int16_t k = 0;
+    uint8_t starter = table.firstStarter[static_cast<uint8_t>(upper)];
+    for (;;) {
+        uint8_t id = k < count ? begun[k] : NoId;
+        bool atStart = starter < id;
+        if (atStart)
+            id = starter;
+        if (id == NoId)
+            break;
+        if (starter == id)
+            starter = table.nextStarter[starter];
+        if (!atStart)
+            k++;
+        Matcher* m = table.byId[id];
+        if (id < lowest || id > highest || (atStart && m->startsWord && skipWordStarts)) {
+            if (!atStart)
+                stepped[steppedCount++] = id;   // outside the range: as it was
             continue;
-        if (*m->current == upper) {
-            m->current++;
-            begun |= IdBit[ids[k]];
-            if (*m->current == '\0' && !(table.wholeWords && m->endsWord)) {
-                found = table.indexOf[ids[k]];
-                break;
-            }
-        } else {
+        }
+        if (*m->current != upper) {
             m->current = m->start;
-            begun &= ~IdBit[ids[k]];
+            continue;
+        }
+        m->current++;
+        stepped[steppedCount++] = id;
+        if (*m->current == '\0' && !(table.wholeWords && m->endsWord)) {
+            found = table.indexOf[id];
+            for (; k < count; k++)
+                stepped[steppedCount++] = begun[k];   // the later ones keep their state
+            break;
         }
     }
-    table.begun = begun;
+    memcpy(begun, stepped, static_cast<size_t>(steppedCount));
+    table.begunCount = steppedCount;
     if (table.wholeWords)
         table.afterWord = word;
     return found;
@@ -355,19 +338,21 @@ int16_t StepTable(int16_t c)
 void RemoveMatcher(int16_t d)
 {
     const Matcher* gone = &table.matchers[d];
-    table.live &= ~IdBit[gone->id];
-    table.startersOf[static_cast<uint8_t>(gone->start[0])] &= ~IdBit[gone->id];
+    uint8_t* link = &table.firstStarter[static_cast<uint8_t>(gone->start[0])];
+    while (*link != gone->id)
+        link = &table.nextStarter[*link];
+    *link = table.nextStarter[gone->id];
     table.indexOf[gone->id] = -1;
-    table.begun &= ~IdBit[gone->id];
     for (int16_t i = 0; i < d; i++)
-        ResetMatcher(i);
+        table.matchers[i].current = table.matchers[i].start;
     for (int16_t i = d; i + 1 < table.liveCount; i++) {
         table.matchers[i] = table.matchers[i + 1];
+        table.matchers[i].current = table.matchers[i].start;
         table.indexOf[table.matchers[i].id] = i;
         table.byId[table.matchers[i].id] = &table.matchers[i];
-        ResetMatcher(i);
     }
     table.liveCount--;
+    table.begunCount = 0;
 }
 
 // ---- The step cache ----
@@ -375,16 +360,16 @@ void RemoveMatcher(int16_t d)
 void CaptureState(CombinedState* state)
 {
     memset(state, 0, sizeof *state);
-    int16_t ids[MatcherCapacity];
-    int16_t count = ListIds(table.begun, ids);
-    uint16_t key = 0;
-    for (int16_t k = 0; k < count; k++) {
-        const Matcher* m = table.byId[ids[k]];
+    uint16_t key = static_cast<uint16_t>(table.begunCount);
+    for (int16_t k = 0; k < table.begunCount; k++) {
+        uint8_t id = table.begun[k];
+        const Matcher* m = table.byId[id];
         uint8_t offset = static_cast<uint8_t>(m->current - m->start);
-        state->offset[ids[k]] = offset;
-        key = static_cast<uint16_t>(key + (offset << (ids[k] & 7)));
+        state->id[k] = id;
+        state->offset[k] = offset;
+        key = static_cast<uint16_t>(key * 7 + id * 3 + offset);
     }
-    state->begun = table.begun;
+    state->count = static_cast<uint8_t>(table.begunCount);
     state->inComment = table.inComment;
     state->afterWord = table.wholeWords && table.afterWord && !table.inComment;
     state->key = static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
@@ -406,13 +391,21 @@ void SortBytes()
                 cache.kindOf[c - 'A' + 'a'] = 0;
         }
     }
-    uint8_t* end[3] = {cache.held, cache.inert[0], cache.inert[1]};
+    uint8_t* held = cache.held;
+    uint8_t* inert = cache.inert[0];
+    uint8_t* inertWord = cache.inert[1];
     for (int16_t c = 1; c < 256; c++) {
         uint8_t kind = cache.kindOf[c];
-        *end[kind]++ = static_cast<uint8_t>(c);
+        if (kind == 1)
+            *inert++ = static_cast<uint8_t>(c);
+        else if (kind == 0)
+            *held++ = static_cast<uint8_t>(c);
+        else
+            *inertWord++ = static_cast<uint8_t>(c);
     }
-    for (int16_t k = 0; k < 3; k++)
-        *end[k] = Sentinel;
+    *held = Sentinel;
+    *inert = Sentinel;
+    *inertWord = Sentinel;
 }
 
 // The state the matchers stand at, when it is a remembered one; -1 when they may have
@@ -424,18 +417,17 @@ void RestoreState(uint8_t index)
     if (tableState == index)
         return;
     const CombinedState* state = &cache.states[index];
-    int16_t ids[MatcherCapacity];
-    int16_t count = table.begun != 0 ? ListIds(table.begun, ids) : 0;
-    for (int16_t k = 0; k < count; k++) {
-        Matcher* m = table.byId[ids[k]];
+    for (int16_t k = 0; k < table.begunCount; k++) {
+        Matcher* m = table.byId[table.begun[k]];
         m->current = m->start;
     }
-    count = ListIds(state->begun, ids);
-    for (int16_t k = 0; k < count; k++) {
-        Matcher* m = table.byId[ids[k]];
-        m->current = m->start + state->offset[ids[k]];
+    for (int16_t k = 0; k < state->count; k++) {
+        uint8_t id = state->id[k];
+        Matcher* m = table.byId[id];
+        m->current = m->start + state->offset[k];
+        table.begun[k] = id;
     }
-    table.begun = state->begun;
+    table.begunCount = state->count;
     table.inComment = state->inComment;
     table.afterWord = state->afterWord;
     tableState = index;
@@ -516,11 +508,22 @@ void ForgetMatcher(int16_t id)
     memset(cache.firstOf, 0, sizeof cache.firstOf);
     for (int16_t i = static_cast<int16_t>(cache.stateCount - 1); i >= 0; i--) {
         CombinedState* state = &cache.states[i];
-        changed[i] = state->offset[id] != 0;
+        int16_t k = 0;
+        while (k < state->count && state->id[k] != id)
+            k++;
+        changed[i] = k < state->count;
         if (changed[i]) {
-            state->key = static_cast<uint16_t>(state->key - (state->offset[id] << (id & 7)));
-            state->offset[id] = 0;
-            state->begun &= ~IdBit[id];
+            state->count--;
+            for (int16_t j = k; j < state->count; j++) {
+                state->id[j] = state->id[j + 1];
+                state->offset[j] = state->offset[j + 1];
+            }
+            state->id[state->count] = 0;
+            state->offset[state->count] = 0;
+            uint16_t key = state->count;
+            for (int16_t j = 0; j < state->count; j++)
+                key = static_cast<uint16_t>(key * 7 + state->id[j] * 3 + state->offset[j]);
+            state->key = static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
         }
         AddToBucket(i);
     }
