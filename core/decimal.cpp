@@ -56,19 +56,6 @@ const Wide FivePowers[TabledFives] = {
     {{0x079D, 0xFA10, 0xC793, 0x6765}},   // 5^27
 };
 
-// The four words of the eight-word n from bit at up (at below 64).
-Wide WordsFrom(const uint16_t* n, int16_t at)
-{
-    Wide x;
-    SetWide(&x, n[(at >> 4) + 3], n[(at >> 4) + 2], n[(at >> 4) + 1], n[at >> 4]);
-    int16_t bits = static_cast<int16_t>(at & 15);
-    if (bits != 0) {
-        ShiftWideRight(&x, bits);
-        x.w[3] = static_cast<uint16_t>(x.w[3] | n[(at >> 4) + 4] << (16 - bits));
-    }
-    return x;
-}
-
 // True when a bit of the eight-word n below bit at is set.
 bool AnyBitBelow(const uint16_t* n, int16_t at)
 {
@@ -128,15 +115,21 @@ double RoundWordsToDouble(const uint16_t* n, int16_t count, int32_t power, bool 
             words[i] = n[i];
         return RealOfWordParts(false, words, power, sticky);
     }
-    int16_t zeros = static_cast<int16_t>(16 - WordLength(n[top]));   // above the top word's leading 1
-    const uint16_t* from = n + top - 4;
-    for (int16_t k = 0; k < 4; k++)
-        words[k] = zeros == 0 ? from[k + 1] : static_cast<uint16_t>(from[k + 1] << zeros | from[k] >> (16 - zeros));
-    if (static_cast<uint16_t>(from[0] << zeros) != 0)
+    // The 63 bits from the leading 1 down, so that it stands at bit 62 as the rounding
+    // wants it; the bits below them are sticky.
+    int16_t from = static_cast<int16_t>(16 * top + WordLength(n[top]) - 63);
+    int16_t word = static_cast<int16_t>(from >> 4);
+    int16_t bits = static_cast<int16_t>(from & 15);
+    for (int16_t k = 0; k < 4; k++) {
+        uint16_t low = n[word + k];
+        uint16_t high = word + k + 1 <= top ? n[word + k + 1] : 0;
+        words[k] = bits == 0 ? low : static_cast<uint16_t>(low >> bits | high << (16 - bits));
+    }
+    if (bits != 0 && static_cast<uint16_t>(n[word] << (16 - bits)) != 0)
         sticky = true;
-    for (int16_t i = 0; i < top - 4 && !sticky; i++)
+    for (int16_t i = 0; i < word && !sticky; i++)
         sticky = n[i] != 0;
-    return RealOfWordParts(false, words, power + 16 * static_cast<int32_t>(top - 3) - zeros, sticky);
+    return RealOfWordParts(false, words, power + from, sticky);
 }
 
 double RoundBigToDouble(const BigNumber* n, int32_t power, bool sticky)
@@ -150,26 +143,27 @@ double RoundBigToDouble(const BigNumber* n, int32_t power, bool sticky)
 // words times 10^scale for a scale of -27 to 27. Multiplied by 5^scale from the table, or
 // set that many words up that its quotient by 5^-scale keeps 64 bits or more and divided
 // by 5^6 at a time, the remainders telling whether the quotient is exact.
-double ScaleShort(int16_t scale)
+double ScaleShort(const Wide* m, int16_t scale)
 {
     const int16_t Room = 13;
     uint16_t n[Room];
     memset(n, 0, sizeof n);
-    Wide m;
-    SetWide(&m, 0, 0, 0, 0);
-    for (int16_t i = 0; i < number.length; i++)
-        m.w[i] = number.limb[i];
-    if (scale >= 0) {
-        MultiplyWide(&FivePowers[scale], &m, n);
+    if (scale == 0)
+        return RoundWordsToDouble(m->w, 4, 0, false);
+    if (scale > 0) {
+        MultiplyWide(&FivePowers[scale], m, n);
         return RoundWordsToDouble(n, 8, scale, false);
     }
+    int16_t mWords = 4;
+    while (mWords > 1 && m->w[mWords - 1] == 0)
+        mWords--;
     int16_t fives = static_cast<int16_t>(-scale);
     // 66 bits and 7/3 for each five (5 < 2^(7/3)) above the number's length.
-    int16_t needed = static_cast<int16_t>(66 + (fives * 7 + 2) / 3 - BigBitLength(&number));
+    int16_t needed = static_cast<int16_t>(66 + (fives * 7 + 2) / 3 - 16 * (mWords - 1) - WordLength(m->w[mWords - 1]));
     int16_t up = static_cast<int16_t>(needed > 0 ? (needed + 15) >> 4 : 0);
-    for (int16_t i = 0; i < number.length; i++)
-        n[up + i] = number.limb[i];
-    int16_t length = static_cast<int16_t>(up + number.length);
+    for (int16_t i = 0; i < mWords; i++)
+        n[up + i] = m->w[i];
+    int16_t length = static_cast<int16_t>(up + mWords);
     bool sticky = false;
     while (fives > 0) {
         uint16_t divisor = fives >= 6 ? 15625 : SmallFivePowers[fives];
@@ -196,8 +190,13 @@ double ScaleToDouble(int32_t scale)
 {
     if (number.length == 0)
         return 0.0;
-    if (number.length <= 4 && scale > -TabledFives && scale < TabledFives)
-        return ScaleShort(static_cast<int16_t>(scale));
+    if (number.length <= 4 && scale > -TabledFives && scale < TabledFives) {
+        Wide m;
+        SetWide(&m, 0, 0, 0, 0);
+        for (int16_t i = 0; i < number.length; i++)
+            m.w[i] = number.limb[i];
+        return ScaleShort(&m, static_cast<int16_t>(scale));
+    }
     if (scale >= 0) {
         MultiplyBigByPowerOfTen(&number, scale);
         return RoundBigToDouble(&number, 0, false);
@@ -254,18 +253,44 @@ double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale)
         first++;
     if (first == count)
         return 0.0;
+    double value;
+    if (OutOfRange(count - first + scale, &value))
+        return value;
     int16_t last = static_cast<int16_t>(count - 1);
     while (digits[last] == 0)
         last--;
-    int32_t lastScale = scale + (count - 1 - last);   // the place value of the last nonzero digit
-    double value;
-    if (OutOfRange(last - first + 1 + lastScale, &value))
-        return value;
+    scale += count - 1 - last;   // the place value of the last nonzero digit
+    if (last - first < 19 && scale > -TabledFives && scale < TabledFives) {
+        // At most 19 digits fit four words: gathered four at a time, over the words in use.
+        Wide m;
+        SetWide(&m, 0, 0, 0, 0);
+        int16_t used = 1;
+        int16_t k = first;
+        int16_t lead = static_cast<int16_t>((last - first + 1) & 3);   // the digits of the first group
+        if (lead == 0)
+            lead = 4;
+        while (k <= last) {
+            uint16_t group = 0;
+            for (int16_t end = static_cast<int16_t>(k + lead); k < end; k++)
+                group = static_cast<uint16_t>(group * 10 + digits[k]);
+            uint16_t carry = group;
+            uint16_t factor = TenPowers[lead];
+            for (int16_t i = 0; i < used; i++) {
+                uint32_t product = MultiplyAddWords(m.w[i], factor, carry, 0);
+                m.w[i] = static_cast<uint16_t>(product);
+                carry = static_cast<uint16_t>(product >> 16);
+            }
+            if (carry != 0)
+                m.w[used++] = carry;
+            lead = 4;
+        }
+        return ScaleShort(&m, static_cast<int16_t>(scale));
+    }
     BeginDigits();
     for (int16_t k = first; k <= last; k++)
         AddDigit(digits[k]);
     EndDigits();
-    return ScaleToDouble(lastScale);
+    return ScaleToDouble(scale);
 }
 
 double ConvertDecimalText(const char* text, const char** end)
@@ -639,26 +664,19 @@ const int32_t FractionLogs[16] = {0, 6901, 13409, 19564, 25404, 30958, 36255, 41
 const Wide SixteenDigitWords = {{0x0000, 0x6FC1, 0x86F2, 0x0023}};     // 10^16
 const Wide SeventeenDigitWords = {{0x0000, 0x5D8A, 0x4578, 0x0163}};   // 10^17
 
-// The low 16 bits of floor(b / 2^at) for b = n x 2^shift +- five (shift 1 or 2, at
-// below 80), and in exact whether that division leaves nothing: only n's low six words
-// reach those bits.
-uint16_t BoundWord(const uint16_t* n, const Wide* five, int16_t shift, bool below, int16_t at, bool* exact)
+// Bits at to at + 15 of the five words d (at below 64), and in exact whether the bits
+// below at are all 0.
+uint16_t GapBits(const uint16_t* d, int16_t at, bool* exact)
 {
-    const int16_t Reach = 6;
-    uint16_t b[Reach + 3];
-    uint16_t carry = 0;
-    uint16_t flow = 0;   // the carry or borrow of the sum
-    for (int16_t i = 0; i < Reach; i++) {
-        uint16_t doubled = static_cast<uint16_t>(n[i] << shift | carry);
-        carry = static_cast<uint16_t>(n[i] >> (16 - shift));
-        uint16_t term = i < 4 ? five->w[i] : 0;
-        uint32_t sum = below ? static_cast<uint32_t>(doubled) - term - flow : static_cast<uint32_t>(doubled) + term + flow;
-        b[i] = static_cast<uint16_t>(sum);
-        flow = static_cast<uint16_t>((sum >> 16) & 1);
-    }
-    b[Reach] = b[Reach + 1] = b[Reach + 2] = 0;
-    *exact = !AnyBitBelow(b, at);
-    return WordsFrom(b, at).w[0];
+    int16_t word = static_cast<int16_t>(at >> 4);
+    int16_t bits = static_cast<int16_t>(at & 15);
+    uint16_t below = static_cast<uint16_t>(d[word] & ((1u << bits) - 1));
+    for (int16_t i = 0; i < word; i++)
+        below |= d[i];
+    *exact = below == 0;
+    if (bits == 0)
+        return d[word];
+    return static_cast<uint16_t>(d[word] >> bits | d[word + 1] << (16 - bits));
 }
 
 bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNearer, Scaled* s)
@@ -678,7 +696,10 @@ bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNearer, Sca
             return false;
         MultiplyWide(&FivePowers[q], &m, n);   // the power's zero top words cost nothing
         n[8] = 0;
-        whole = WordsFrom(n, t);
+        const uint16_t* from = n + (t >> 4);
+        int16_t bits = static_cast<int16_t>(t & 15);
+        for (int16_t k = 0; k < 4; k++)
+            whole.w[k] = bits == 0 ? from[k] : static_cast<uint16_t>(from[k] >> bits | from[k + 1] << (16 - bits));
         if (CompareWide(&whole, &SixteenDigitWords) < 0)
             decimalExponent--;
         else if (CompareWide(&whole, &SeventeenDigitWords) >= 0)
@@ -687,28 +708,79 @@ bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNearer, Sca
             break;
     }
     s->exponent = decimalExponent;
-    bool halfBit = ((n[(t - 1) >> 4] >> ((t - 1) & 15)) & 1) != 0;
-    bool below = AnyBitBelow(n, static_cast<int16_t>(t - 1));
+    // The rest below bit t, in five words (and a sixth, 0, for GapBits).
+    uint16_t rest[6] = {0, 0, 0, 0, 0, 0};
+    int16_t restWords = static_cast<int16_t>(t >> 4);
+    for (int16_t i = 0; i < restWords; i++)
+        rest[i] = n[i];
+    rest[restWords] = static_cast<uint16_t>(n[restWords] & ((1u << (t & 15)) - 1));
+    bool halfBit = ((rest[(t - 1) >> 4] >> ((t - 1) & 15)) & 1) != 0;
+    bool below = AnyBitBelow(rest, static_cast<int16_t>(t - 1));
     s->half = static_cast<int16_t>(!halfBit ? -1 : (below ? 1 : 0));
     s->restZero = !halfBit && !below;
     // The digits: four divisions by 10^4 leave the first one.
     uint16_t groups[4];
+    int16_t top = 3;
     for (int16_t g = 0; g < 4; g++) {
-        uint16_t rest = 0;
-        for (int16_t i = 3; i >= 0; i--) {
-            uint32_t division = DivideWords(rest, whole.w[i], 10000);
+        while (top > 0 && whole.w[top] == 0)
+            top--;
+        uint16_t remainder = 0;
+        for (int16_t i = top; i >= 0; i--) {
+            uint32_t division = DivideWords(remainder, whole.w[i], 10000);
             whole.w[i] = static_cast<uint16_t>(division);
-            rest = static_cast<uint16_t>(division >> 16);
+            remainder = static_cast<uint16_t>(division >> 16);
         }
-        groups[g] = rest;
+        groups[g] = remainder;
     }
     s->digits[0] = static_cast<uint8_t>(whole.w[0]);
     SpreadGroups(groups, s->digits + 1);
-    // The midpoints to the neighbours, as the quick way has them.
-    uint16_t low = WordsFrom(n, t).w[0];
-    s->highGap = static_cast<int16_t>(static_cast<uint16_t>(BoundWord(n, &FivePowers[q], 1, false, static_cast<int16_t>(t + 1), &s->highExact) - low));
-    int16_t lowShift = lowerNearer ? 2 : 1;
-    s->lowGap = static_cast<int16_t>(static_cast<uint16_t>(low - BoundWord(n, &FivePowers[q], lowShift, true, static_cast<int16_t>(t + lowShift), &s->lowExact)));
+    // The midpoints to the neighbours, in units of the last digit from the digits: above,
+    // (2 rest + 5^q) / 2^(t + 1); below, (2 rest - 5^q) / 2^(t + 1), or (4 rest - 5^q) /
+    // 2^(t + 2) when the lower neighbour is nearer. The rest is below 2^t and 5^q below
+    // 2^(t + 5), so that five words hold each sum.
+    const uint16_t* five = FivePowers[q].w;
+    uint16_t sum[6];
+    uint16_t shifted = 0;   // the bit shifted up out of the word before
+    uint16_t carry = 0;
+    for (int16_t i = 0; i < 5; i++) {
+        uint16_t doubled = static_cast<uint16_t>(rest[i] << 1 | shifted);
+        shifted = static_cast<uint16_t>(rest[i] >> 15);
+        uint32_t word = static_cast<uint32_t>(doubled) + (i < 4 ? five[i] : 0) + carry;
+        sum[i] = static_cast<uint16_t>(word);
+        carry = static_cast<uint16_t>(word >> 16);
+    }
+    sum[5] = 0;
+    s->highGap = static_cast<int16_t>(GapBits(sum, static_cast<int16_t>(t + 1), &s->highExact));
+    // Below: how far the midpoint lies under the digits, 5^q - 2 rest (or - 4 rest), when
+    // it does; the gap is that over 2^(t + 1) (or 2^(t + 2)), rounded up.
+    int16_t shift = lowerNearer ? 2 : 1;
+    uint16_t scaledRest[5];
+    shifted = 0;
+    for (int16_t i = 0; i < 5; i++) {
+        scaledRest[i] = static_cast<uint16_t>(rest[i] << shift | shifted);
+        shifted = static_cast<uint16_t>(rest[i] >> (16 - shift));
+    }
+    int16_t order = 0;   // scaled rest against 5^q
+    for (int16_t i = 4; i >= 0 && order == 0; i--) {
+        uint16_t term = i < 4 ? five[i] : 0;
+        if (scaledRest[i] != term)
+            order = static_cast<int16_t>(scaledRest[i] < term ? -1 : 1);
+    }
+    if (order >= 0) {
+        s->lowGap = 0;
+        s->lowExact = order == 0;
+    } else {
+        uint16_t borrow = 0;
+        for (int16_t i = 0; i < 5; i++) {
+            uint32_t word = static_cast<uint32_t>(i < 4 ? five[i] : 0) - scaledRest[i] - borrow;
+            sum[i] = static_cast<uint16_t>(word);
+            borrow = static_cast<uint16_t>((word >> 16) & 1);
+        }
+        bool exact;
+        uint16_t steps = GapBits(sum, static_cast<int16_t>(t + shift), &exact);
+        s->lowGap = static_cast<int16_t>(steps + (exact ? 0 : 1));
+        s->lowExact = exact;
+    }
     return true;
 }
 
