@@ -56,7 +56,7 @@ double DecodeCalcReal(const uint8_t* field)
 void EncodeCalcReal(double value, uint8_t* field)
 {
     // Neither zero, a negative, an infinity nor a NaN has an encoding; NaN fails every test.
-    if (!RealAbove(value, 0.0) || !RealIsFinite(value))
+    if (!RealIsPositiveFinite(value))
         return;
     // The digits are those Calc stores when the number is typed: the shortest decimal
     // that reads back as this very double.

@@ -264,18 +264,6 @@ double SubtractMagnitudes(double a, const Unpacked* ua, double b, const Unpacked
     return NormaliseRoundAndPack(negative, expZ - 1, &sigZ);
 }
 
-// The high four words of the eight-word product a x b; sticky tells whether the low four
-// are nonzero.
-Wide MultiplyHigh(const Wide* a, const Wide* b, bool* sticky)
-{
-    uint16_t product[8];
-    MultiplyWide(a, b, product);
-    *sticky = (product[0] | product[1] | product[2] | product[3]) != 0;
-    Wide high;
-    SetWide(&high, product[7], product[6], product[5], product[4]);
-    return high;
-}
-
 }  // namespace
 
 uint64_t RealBits(double value)
@@ -335,16 +323,20 @@ double MultiplyReals(double a, double b)
     int32_t expZ = static_cast<int32_t>(x.exponent) + y.exponent - 0x3FF;
     SetBit(&x.fraction, 52);
     SetBit(&y.fraction, 52);
-    ShiftWideLeft(&x.fraction, 10);
-    ShiftWideLeft(&y.fraction, 11);
-    bool sticky;
-    Wide sigZ = MultiplyHigh(&x.fraction, &y.fraction, &sticky);
-    if (sticky)
-        sigZ.w[0] |= 1;
-    if (sigZ.w[3] < 0x4000) {
+    // The product of the two 53-bit significands has its leading 1 at bit 105 or 104:
+    // the 64 bits from 43 or 42 up put it at 62, the bits below are sticky.
+    uint16_t product[8];
+    MultiplyWide(&x.fraction, &y.fraction, product);
+    int16_t bits = 11;   // from bit 32 + bits
+    if ((product[6] & 0x0200) == 0) {
+        bits = 10;
         expZ--;
-        ShiftWideLeft(&sigZ, 1);
     }
+    Wide sigZ;
+    for (int16_t k = 0; k < 4; k++)
+        sigZ.w[k] = static_cast<uint16_t>(product[2 + k] >> bits | product[3 + k] << (16 - bits));
+    if ((product[0] | product[1] | (product[2] & ((1u << bits) - 1))) != 0)
+        sigZ.w[0] |= 1;
     return RoundAndPack(negative, expZ, &sigZ);
 }
 
@@ -435,6 +427,12 @@ bool RealAbove(double a, double b)
 bool RealsEqual(double a, double b)
 {
     return CompareReals(a, b) == 0;
+}
+
+bool RealIsPositiveFinite(double a)
+{
+    Wide bits = WideOf(a);
+    return (bits.w[3] & 0x8000) == 0 && (bits.w[3] & 0x7FF0) != 0x7FF0 && !IsZeroWide(&bits);
 }
 
 bool RealIsFinite(double a)

@@ -30,6 +30,8 @@ bool RealsEqual(double a, double b);
 
 // True for a number that is neither infinite nor a NaN.
 bool RealIsFinite(double a);
+// True for a number above 0 that is neither infinite nor a NaN.
+bool RealIsPositiveFinite(double a);
 
 // The double nearest to the integer (exact up to 2^53).
 double RealOfInteger(int32_t number);

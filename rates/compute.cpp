@@ -12,7 +12,7 @@ namespace {
 // True for a value that Calc's number format can hold: greater than 0 and finite.
 bool IsEncodable(double value)
 {
-    return RealAbove(value, 0.0) && RealIsFinite(value);
+    return RealIsPositiveFinite(value);
 }
 
 }  // namespace

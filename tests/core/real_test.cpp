@@ -74,6 +74,7 @@ TEST(Reals, EachOperationGivesTheHardwaresBitsOnMillionsOfOperands)
         ASSERT_EQ(RealBelow(a, b), a < b) << a << " < " << b;
         ASSERT_EQ(RealAbove(a, b), a > b) << a << " > " << b;
         ASSERT_EQ(RealsEqual(a, b), a == b) << a << " == " << b;
+        ASSERT_EQ(RealIsPositiveFinite(a), a > 0 && std::isfinite(a)) << std::hexfloat << a;
         compared++;
     }
     EXPECT_GT(compared, 1000000);
