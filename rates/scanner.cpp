@@ -447,11 +447,23 @@ void SetSteps(uint8_t* row, const uint8_t* list, uint8_t next)
         row[*list] = next;
 }
 
+// Puts the state in its key's bucket, whose states stand in ascending order, so that of
+// equal states the oldest is found.
 void AddToBucket(int16_t index)
 {
-    uint8_t* first = &cache.firstOf[cache.states[index].key & (BucketCount - 1)];
-    cache.nextOf[index] = *first;
-    *first = static_cast<uint8_t>(index + 1);
+    uint8_t* link = &cache.firstOf[cache.states[index].key & (BucketCount - 1)];
+    while (*link != 0 && *link - 1 < index)
+        link = &cache.nextOf[*link - 1];
+    cache.nextOf[index] = *link;
+    *link = static_cast<uint8_t>(index + 1);
+}
+
+void TakeFromBucket(int16_t index)
+{
+    uint8_t* link = &cache.firstOf[cache.states[index].key & (BucketCount - 1)];
+    while (*link - 1 != index)
+        link = &cache.nextOf[*link - 1];
+    *link = cache.nextOf[index];
 }
 
 // Forgets every remembered step and state.
@@ -502,36 +514,29 @@ uint8_t EnterState()
 // never remembered).
 void ForgetMatcher(int16_t id)
 {
-    // The buckets anew, the lowest numbers first, so that of equal states the oldest is
-    // found; a state that became the same as an older one takes the older one's steps.
-    bool changed[CachedStates];
-    memset(cache.firstOf, 0, sizeof cache.firstOf);
-    for (int16_t i = static_cast<int16_t>(cache.stateCount - 1); i >= 0; i--) {
+    for (int16_t i = 0; i < cache.stateCount; i++) {
         CombinedState* state = &cache.states[i];
         int16_t k = 0;
         while (k < state->count && state->id[k] != id)
             k++;
-        changed[i] = k < state->count;
-        if (changed[i]) {
-            state->count--;
-            for (int16_t j = k; j < state->count; j++) {
-                state->id[j] = state->id[j + 1];
-                state->offset[j] = state->offset[j + 1];
-            }
-            state->id[state->count] = 0;
-            state->offset[state->count] = 0;
-            uint16_t key = state->count;
-            for (int16_t j = 0; j < state->count; j++)
-                key = static_cast<uint16_t>(key * 7 + state->id[j] * 3 + state->offset[j]);
-            state->key = static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
-        }
-        AddToBucket(i);
-    }
-    for (int16_t i = 0; i < cache.stateCount; i++) {
-        if (!changed[i])
+        if (k == state->count)
             continue;
-        int16_t older = FindState(&cache.states[i]);
-        if (older < i)
+        TakeFromBucket(i);
+        state->count--;
+        for (int16_t j = k; j < state->count; j++) {
+            state->id[j] = state->id[j + 1];
+            state->offset[j] = state->offset[j + 1];
+        }
+        state->id[state->count] = 0;
+        state->offset[state->count] = 0;
+        uint16_t key = state->count;
+        for (int16_t j = 0; j < state->count; j++)
+            key = static_cast<uint16_t>(key * 7 + state->id[j] * 3 + state->offset[j]);
+        state->key = static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
+        // A state that became the same as an older one takes the older one's steps.
+        int16_t older = FindState(state);
+        AddToBucket(i);
+        if (older >= 0 && older < i)
             memcpy(cache.next + i * RowSize, cache.next + older * RowSize, RowSize);
         else
             ForgetSteps(i);
