@@ -76,13 +76,16 @@ python3 -c "print('the scan: %.2f instructions a page byte (the two runs\' diffe
 
 # The least free memory: 8 KB steps down from 160 KB until the update fails.
 least=none
+reads128=none
 for kb in 160 152 144 136 128 120 112 104 96 88 80 72 64; do
     cp "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"
     dosbox_run max "HPBIOS" "SET NO87=1" "RUNTEST /M$kb KAMBIO.EXE"
     if [ "$(tr -d '\r\n' < "$drive/STATUS.TXT")" = 0 ] && ! cmp -s "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"; then
         least=$kb
+        if [ "$kb" = 128 ]; then reads128=$(field 2); fi
     else
         break
     fi
 done
 echo "runs a full update of the bench page with $least KB of free conventional memory (and fails with 8 KB less)"
+echo "with 128 KB of free conventional memory: $reads128 DOS reads"

@@ -10,11 +10,25 @@
 bool OpenByteStream(ByteStream* stream, const char* path)
 {
     stream->file = OpenBinaryRead(path);
+    if (stream->file == NoFile)
+        return false;
+    // The largest block memory allows, in steps of an eighth, then the stream's own.
+    int32_t step = StreamBufferSize / 8 > StreamLeastBlock ? StreamBufferSize / 8 : StreamLeastBlock;
+    stream->buffer = 0;
+    for (int32_t size = StreamBufferSize; size > StreamLeastBlock && stream->buffer == 0; size -= step) {
+        stream->buffer = static_cast<uint8_t*>(AllocMemory(StreamPushBackRoom + size + 4));
+        stream->blockSize = size;
+    }
+    if (stream->buffer == 0) {
+        stream->buffer = stream->least;
+        stream->blockSize = StreamLeastBlock;
+    }
     stream->next = stream->buffer + StreamPushBackRoom;   // the room for push-backs comes first
     stream->end = stream->next;
     stream->blockStart = 0;
     stream->failed = false;
-    return stream->file != NoFile;
+    stream->ended = false;
+    return true;
 }
 
 bool SeekByteStream(ByteStream* stream, int32_t offset)
@@ -22,6 +36,7 @@ bool SeekByteStream(ByteStream* stream, int32_t offset)
     stream->next = stream->buffer + StreamPushBackRoom;
     stream->end = stream->next;
     stream->blockStart = offset;
+    stream->ended = false;
     return SeekBinary(stream->file, offset);
 }
 
@@ -30,11 +45,13 @@ int16_t FillByteStream(ByteStream* stream)
     stream->blockStart += static_cast<int32_t>(stream->end - (stream->buffer + StreamPushBackRoom));
     stream->next = stream->buffer + StreamPushBackRoom;
     stream->end = stream->next;
-    if (stream->failed)
-        return EndOfStream;
-    int32_t got = ReadBinary(stream->file, stream->buffer + StreamPushBackRoom, StreamBufferSize);
+    if (stream->failed || stream->ended)
+        return EndOfStream;   // a short read met the end: no read for it again
+    int32_t got = ReadBinary(stream->file, stream->buffer + StreamPushBackRoom, static_cast<uint32_t>(stream->blockSize));
     if (got < 0)
         stream->failed = true;
+    if (got < stream->blockSize)
+        stream->ended = true;
     if (got <= 0)
         return EndOfStream;
     stream->end = stream->next + got;
@@ -52,6 +69,9 @@ bool CloseByteStream(ByteStream* stream)
 {
     bool closed = CloseBinary(stream->file);
     stream->file = NoFile;
+    if (stream->buffer != stream->least)
+        FreeMemory(stream->buffer);
+    stream->buffer = stream->least;
     return closed && !stream->failed;
 }
 

@@ -96,9 +96,11 @@ bool VectorSet(uint8_t vector)
 
 // ---- Memory ----
 
-void* AllocMemory(uint16_t size)
+void* AllocMemory(uint32_t size)
 {
-    return malloc(size != 0 ? size : 1);
+    if (size > 0xFFF0UL)
+        return 0;   // beyond the near heap (the DOS compiler takes no nullptr in a return)
+    return malloc(size != 0 ? static_cast<size_t>(size) : 1);
 }
 
 void FreeMemory(void* memory)
@@ -147,10 +149,10 @@ bool SeekBinary(int16_t file, int32_t offset)
     return lseek(file, offset, SEEK_SET) == offset;
 }
 
-int32_t ReadBinary(int16_t file, void* buffer, uint16_t count)
+int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
 {
     unsigned got;
-    if (_dos_read(file, buffer, count, &got) != 0)
+    if (_dos_read(file, buffer, static_cast<unsigned>(count > 0xFFF0UL ? 0xFFF0UL : count), &got) != 0)
         return -1;
     return static_cast<int32_t>(got);
 }

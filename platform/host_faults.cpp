@@ -118,7 +118,7 @@ int16_t SimTrappedStatus()
 
 // ---- Memory ----
 
-void* AllocMemory(uint16_t size)
+void* AllocMemory(uint32_t size)
 {
     if (ShouldFail(FaultAlloc))
         return nullptr;

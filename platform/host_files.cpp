@@ -180,11 +180,11 @@ bool SeekBinary(int16_t file, int32_t offset)
     return lseek(file, offset, SEEK_SET) == offset;
 }
 
-int32_t ReadBinary(int16_t file, void* buffer, uint16_t count)
+int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
 {
     if (ShouldFail(FaultRead))
         return -1;
-    uint16_t done = 0;
+    uint32_t done = 0;
     while (done < count) {
         ssize_t got = read(file, static_cast<char*>(buffer) + done, count - done);
         if (got < 0 && errno == EINTR)
@@ -193,7 +193,7 @@ int32_t ReadBinary(int16_t file, void* buffer, uint16_t count)
             return -1;
         if (got == 0)
             break;
-        done = static_cast<uint16_t>(done + got);
+        done += static_cast<uint32_t>(got);
     }
     return done;
 }

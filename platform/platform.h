@@ -17,16 +17,20 @@
 #define KAMBIO_MAX_PATH 260
 #endif
 
-// Bytes a byte stream reads from the file at a time.
+// Bytes a byte stream reads from the file at a time when memory allows (the DOS build
+// sets its own figure); with less memory it reads in smaller blocks, down to the least
+// block, which the stream holds itself.
 #ifndef KAMBIO_STREAM_BUFFER
-#define KAMBIO_STREAM_BUFFER 2048
+#define KAMBIO_STREAM_BUFFER 65536L
 #endif
+#define KAMBIO_STREAM_LEAST (KAMBIO_STREAM_BUFFER < 512 ? KAMBIO_STREAM_BUFFER : 512)
 
 // Bytes a byte stream can give back in a row.
 #define KAMBIO_STREAM_PUSH_BACK 8
 
 const int16_t MaxPathLength = KAMBIO_MAX_PATH;
-const int16_t StreamBufferSize = KAMBIO_STREAM_BUFFER;
+const int32_t StreamBufferSize = KAMBIO_STREAM_BUFFER;
+const int16_t StreamLeastBlock = KAMBIO_STREAM_LEAST;
 const int16_t StreamPushBackRoom = KAMBIO_STREAM_PUSH_BACK;
 const int16_t TextLineLimit = 255;     // characters one text line read delivers at most
 const int16_t ConsoleLineLimit = 78;   // characters a console answer holds at most
@@ -35,8 +39,9 @@ const int16_t EndOfStream = -1;        // what a byte read gives at the end of t
 
 // ---- Memory ---------------------------------------------------------------
 
-// Allocates size bytes; none (nullptr) when memory is lacking.
-void* AllocMemory(uint16_t size);
+// Allocates size bytes; none (nullptr) when memory is lacking (on DOS above 65,520 bytes
+// always).
+void* AllocMemory(uint32_t size);
 // Releases memory from AllocMemory; none is ignored.
 void FreeMemory(void* memory);
 
@@ -50,8 +55,9 @@ int16_t CreateBinaryWrite(const char* path);
 int32_t SeekBinaryEnd(int16_t file);
 // Moves to offset bytes from the file's start (beyond its end too); false on failure.
 bool SeekBinary(int16_t file, int32_t offset);
-// Reads up to count bytes; gives the number read, or -1 on failure.
-int32_t ReadBinary(int16_t file, void* buffer, uint16_t count);
+// Reads up to count bytes (DOS reads at most 65,520 at once); gives the number read, fewer
+// only at the end of the file, or -1 on failure.
+int32_t ReadBinary(int16_t file, void* buffer, uint32_t count);
 // Writes count bytes; gives the number written, or -1 on failure.
 int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count);
 // Closes the file; false when closing reports an error (unwritten data included).
@@ -95,18 +101,23 @@ bool FinishReplacement(const char* path);
 // A buffered binary reader. The bytes from next up to end are read from the
 // file and not yet consumed; a reader may consume them directly by advancing next,
 // and may store one byte at end itself (a sentinel), which is never taken as data, and
-// read the three bytes after it, whose values mean nothing.
+// read the three bytes after it, whose values mean nothing. The blocks are read into
+// memory allocated when the stream opens, as large as memory allows up to
+// StreamBufferSize, or into the stream's own least block.
 struct ByteStream {
     int16_t file;
     uint8_t* next;
     uint8_t* end;
+    uint8_t* buffer;    // room for push-backs, the block, a sentinel and three bytes after
+    int32_t blockSize;  // the bytes one read asks for
     int32_t blockStart; // the file offset of the byte at buffer + StreamPushBackRoom
     bool failed;        // a read of the file reported an error
-    uint8_t buffer[KAMBIO_STREAM_PUSH_BACK + KAMBIO_STREAM_BUFFER + 4];   // room for push-backs before, a sentinel
-                                                                          // and three bytes after
+    bool ended;         // a read delivered less than a block: the file's end was met
+    uint8_t least[KAMBIO_STREAM_PUSH_BACK + KAMBIO_STREAM_LEAST + 4];
 };
 
-// Opens the file for reading as a byte stream; false when it cannot.
+// Opens the file for reading as a byte stream; false when it cannot. Only a stream that
+// opened is closed.
 bool OpenByteStream(ByteStream* stream, const char* path);
 // Moves to offset bytes from the start; an offset beyond the end makes the next read meet
 // the end. False when the move failed.

@@ -199,6 +199,32 @@ TEST_F(HostFiles, ByteStreamReadsAcrossBlocksPushesBackAndSeeksPastTheEnd)
     EXPECT_FALSE(CloseByteStream(&stream)) << "and is reported when it is closed";
 }
 
+TEST_F(HostFiles, ByteStreamReadsInSmallerBlocksWhenMemoryLacksAndNotAgainAfterTheEnd)
+{
+    std::string bytes;
+    for (int i = 0; i < StreamLeastBlock * 5 + 3; i++)
+        bytes += static_cast<char>(i * 7 + 1);
+    scratch.Write(scratch.CPath("rates.bin"), bytes);
+    for (bool lacking : {false, true}) {
+        ByteStream stream;
+        SimClearFaults();
+        if (lacking)
+            SimFailNth(FaultAlloc, 1, true);   // no block can be allocated: the stream's own
+        ASSERT_TRUE(OpenByteStream(&stream, "c:rates.bin"));
+        SimClearFaults();
+        EXPECT_EQ(stream.blockSize, lacking ? StreamLeastBlock : StreamBufferSize);
+        std::string got;
+        for (int16_t c = ReadStreamByte(&stream); c != EndOfStream; c = ReadStreamByte(&stream))
+            got += static_cast<char>(c);
+        EXPECT_EQ(ReadStreamByte(&stream), EndOfStream);
+        EXPECT_EQ(got, bytes);
+        // Whole blocks, then the short one that met the end, and no read after it.
+        EXPECT_EQ(SimCallCount(FaultRead), lacking ? 6 : 1);
+        EXPECT_TRUE(CloseByteStream(&stream));
+        EXPECT_EQ(SimLiveAllocations(), 0);
+    }
+}
+
 TEST_F(HostFiles, FaultCountdownFailsTheNthCallOnceOrFromThenOn)
 {
     SimFailNth(FaultAlloc, 2, false);

@@ -302,7 +302,9 @@ TEST(ScanRateFile, ASeekReadOrCloseErrorIsReportedWithStatus4)
 {
     for (FaultKind kind : {FaultSeek, FaultRead, FaultClose}) {
         Scratch scratch;
-        scratch.Write(scratch.CPath("rates.txt"), std::string("A 1 B 2 ") + std::string(10000, '.') + " C 3\n");
+        // C beyond the first block, so that a second read is needed.
+        scratch.Write(scratch.CPath("rates.txt"),
+                      std::string("A 1 B 2 ") + std::string(static_cast<size_t>(StreamBufferSize), '.') + " C 3\n");
         RunResult r = scratch.RunChild([&] {
             SimSetConsoleInput("");
             CurrencyRecord records[CalcSlotCount];
