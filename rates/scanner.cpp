@@ -906,47 +906,58 @@ void ConvertFound(CurrencyRecord* records, int16_t found)
     RemoveMatcher(found);
 }
 
+// Follows the remembered steps from *state over the bytes at p, four bytes a pass of the
+// loop: the unknown state keeps every byte, so that the test after the four finds it, and
+// the four are then taken again one at a time up to the one whose step is not known (the
+// sentinel's at the latest). Gives that byte's place, with *state the state before it.
+// Kept apart from its caller so that the 16-bit compiler holds the state and the byte in
+// the two halves of one base register: two instructions a byte.
+uint8_t* FollowKnownSteps(uint8_t* p, uint8_t* state)
+{
+    StepIndex at;
+    at.part.state = *state;
+    uint8_t from;
+    do {
+        from = at.part.state;
+        at.part.byte = p[0];
+        at.part.state = cache.next[at.whole];
+        at.part.byte = p[1];
+        at.part.state = cache.next[at.whole];
+        at.part.byte = p[2];
+        at.part.state = cache.next[at.whole];
+        at.part.byte = p[3];
+        at.part.state = cache.next[at.whole];
+        p += 4;
+    } while (at.part.state != Unknown);
+    p -= 4;
+    at.part.state = from;
+    for (;;) {
+        at.part.byte = *p;
+        uint8_t next = cache.next[at.whole];
+        if (next == Unknown)
+            break;
+        at.part.state = next;
+        p++;
+    }
+    *state = at.part.state;
+    return p;
+}
+
 // Runs the remembered steps over the file until a currency text completes (its index) or
-// the file ends (-1). The buffer is walked directly, four bytes a step of the loop: the
-// unknown state keeps every byte, so that the test after the four finds it, and the four
-// are then taken again one at a time up to the one whose step is not known. The stream is
-// brought up to date before anything else reads it.
+// the file ends (-1), the buffer walked directly. The stream is brought up to date before
+// anything else reads it.
 int16_t RunSteps()
 {
-    const uint8_t* const rows = cache.next;
     uint8_t* p = stream.next;
     *stream.end = Sentinel;
-    StepIndex at;
-    at.part.state = EnterState();
+    uint8_t state = EnterState();
     for (;;) {
-        uint8_t from;
-        do {
-            from = at.part.state;
-            at.part.byte = p[0];
-            at.part.state = rows[at.whole];
-            at.part.byte = p[1];
-            at.part.state = rows[at.whole];
-            at.part.byte = p[2];
-            at.part.state = rows[at.whole];
-            at.part.byte = p[3];
-            at.part.state = rows[at.whole];
-            p += 4;
-        } while (at.part.state != Unknown);
-        p -= 4;
-        at.part.state = from;
-        for (;;) {
-            at.part.byte = *p;
-            uint8_t next = rows[at.whole];
-            if (next == Unknown)
-                break;
-            at.part.state = next;
-            p++;
-        }
+        p = FollowKnownSteps(p, &state);
         if (p == stream.end) {
             // The sentinel after the buffered bytes: read on.
             stream.next = stream.end;
             if (FillByteStream(&stream) == EndOfStream) {
-                RestoreState(at.part.state);
+                RestoreState(state);
                 return WaitingAtEnd();
             }
             p = stream.next - 1;   // FillByteStream consumed the first byte of the new block
@@ -954,7 +965,7 @@ int16_t RunSteps()
             continue;
         }
         int16_t found;
-        at.part.state = TakeStep(at.part.state, *p, &found);
+        state = TakeStep(state, *p, &found);
         p++;
         if (found >= 0) {
             stream.next = table.givenBack ? p - 1 : p;
