@@ -223,5 +223,48 @@ cp "$top/examples/palmtop/c/RATES/RATES.HTM" "$drive/RATES/RATES.HTM"
 run_dos "$drive" max "HPBIOS" "RUNTEST /M128 KAMBIO.EXE"
 check "in 128 KB of free memory: status" "0" "$(text "$drive/STATUS.TXT")"
 
+# 8. Random full updates (random Calc files, configurations and pages), every other one
+#    with NO87=1, all in one DOSBox session: status and CALC.ENV as the host build's.
+cases=${KAMBIO_DOS_RANDOM_CASES:-240}
+drive=$work/random
+make_drive "$drive"
+python3 "$top/tests/dos/random_cases.py" "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/CASES" "$cases" "${KAMBIO_DOS_RANDOM_SEED:-1}"
+lines=("HPBIOS")
+for ((i = 0; i < cases; i++)); do
+    c=$(printf 'CASES\\C%03d' "$i")
+    if ((i % 2)); then lines+=("SET NO87=1"); else lines+=("SET NO87="); fi
+    lines+=("COPY $c\\CALC.ENV _DAT\\CALC.ENV >NUL" "COPY $c\\KAMBIO.CFG KAMBIO.CFG >NUL"
+        "IF EXIST _DAT\\CALC.BAK DEL _DAT\\CALC.BAK" "RUNTEST KAMBIO.EXE"
+        "COPY _DAT\\CALC.ENV $c\\OUT.ENV >NUL" "COPY STATUS.TXT $c\\STATUS.TXT >NUL")
+done
+run_dos "$drive" max "${lines[@]}"
+same=0
+updated=0
+differing=""
+for ((i = 0; i < cases; i++)); do
+    case=$(printf 'C%03d' "$i")
+    hostdrive=$work/random-host
+    rm -rf "$hostdrive"
+    mkdir -p "$hostdrive/_DAT"
+    cp -R "$drive/CASES" "$hostdrive/CASES"
+    cp "$drive/CASES/$case/CALC.ENV" "$hostdrive/_DAT/CALC.ENV"
+    status=0
+    mkdir -p "$work/hostprog"
+    cp "$host" "$work/hostprog/kambio"
+    cp "$drive/CASES/$case/KAMBIO.CFG" "$work/hostprog/kambio.cfg"
+    KAMBIO_DRIVE_C="$hostdrive" "$work/hostprog/kambio" </dev/null >/dev/null 2>&1 || status=$?
+    if [ "$status" = "$(text "$drive/CASES/$case/STATUS.TXT" 2>/dev/null)" ] &&
+        cmp -s "$hostdrive/_DAT/CALC.ENV" "$drive/CASES/$case/OUT.ENV"; then
+        same=$((same + 1))
+    else
+        differing="$differing $case"
+    fi
+    if ! cmp -s "$drive/CASES/$case/CALC.ENV" "$drive/CASES/$case/OUT.ENV"; then updated=$((updated + 1)); fi
+done
+check "random updates: status and CALC.ENV as the host's in each of $cases cases${differing:+ (not in$differing)}" \
+    "$cases" "$same"
+check "random updates: CALC.ENV rewritten in at least nine in ten cases" "yes" \
+    "$([ $((updated * 10)) -ge $((cases * 9)) ] && echo yes || echo "no ($updated of $cases)")"
+
 echo "DOS: $passed passed, $failed failed"
 [ "$failed" = 0 ]
