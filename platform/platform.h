@@ -1,5 +1,6 @@
 // Every operation that touches the operating system, the BIOS or the console.
-// host.cpp answers them on a PC, dos.cpp on the palmtop; logic modules call nothing else.
+// dos.cpp answers them on the palmtop, the host_*.cpp files on a PC (common.cpp holds what
+// both share); logic modules call nothing else.
 #ifndef KAMBIO_PLATFORM_H
 #define KAMBIO_PLATFORM_H
 
