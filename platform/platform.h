@@ -24,7 +24,9 @@
 #ifndef KAMBIO_STREAM_BUFFER
 #define KAMBIO_STREAM_BUFFER 65536L
 #endif
-#define KAMBIO_STREAM_LEAST (KAMBIO_STREAM_BUFFER < 512 ? KAMBIO_STREAM_BUFFER : 512)
+#ifndef KAMBIO_STREAM_LEAST
+#define KAMBIO_STREAM_LEAST 512
+#endif
 
 // Bytes a byte stream can give back in a row.
 #define KAMBIO_STREAM_PUSH_BACK 8
