@@ -7,6 +7,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+namespace {
+
+ByteStream* openStreams = 0;   // the streams open, the last opened first
+
+}  // namespace
+
 bool OpenByteStream(ByteStream* stream, const char* path)
 {
     stream->file = OpenBinaryRead(path);
@@ -28,6 +34,8 @@ bool OpenByteStream(ByteStream* stream, const char* path)
     stream->blockStart = 0;
     stream->failed = false;
     stream->ended = false;
+    stream->nextOpen = openStreams;
+    openStreams = stream;
     return true;
 }
 
@@ -72,7 +80,22 @@ bool CloseByteStream(ByteStream* stream)
     if (stream->buffer != stream->least)
         FreeMemory(stream->buffer);
     stream->buffer = stream->least;
+    ByteStream** link = &openStreams;
+    while (*link != 0 && *link != stream)
+        link = &(*link)->nextOpen;
+    if (*link != 0)
+        *link = stream->nextOpen;
     return closed && !stream->failed;
+}
+
+void ReleaseOpenByteStreams()
+{
+    for (ByteStream* stream = openStreams; stream != 0; stream = stream->nextOpen) {
+        if (stream->buffer != stream->least)
+            FreeMemory(stream->buffer);
+        stream->buffer = stream->least;
+    }
+    openStreams = 0;
 }
 
 void FormReplacementName(const char* path, char* name)

@@ -2,6 +2,7 @@
 // of a kind fail, the stop that ends a run dead before a step, memory with a count of what
 // is live, and the end of the process (trapped for fuzz targets).
 #include "platform/host_internal.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 #include <stdio.h>
@@ -143,7 +144,9 @@ void EndProcess(int16_t status)
     fflush(stdout);
     fflush(stderr);
     if (endTrap != nullptr) {
-        // A trapped end: the files are closed (text files' buffers are lost with them).
+        // A trapped end: the files are closed (text files' buffers are lost with them), and
+        // the blocks of the byte streams left open released.
+        ReleaseOpenByteStreams();
         CloseTrackedFiles();
         trappedStatus = static_cast<int16_t>(status & 0xFF);
         longjmp(*endTrap, 1);

@@ -1,5 +1,6 @@
 // What the platform implementations share (logic modules never include it): the forming
-// of replacement names and the editing of a console answer line.
+// of replacement names, the release of open byte streams and the editing of a console
+// answer line.
 #ifndef KAMBIO_PLATFORM_INTERNAL_H
 #define KAMBIO_PLATFORM_INTERNAL_H
 
@@ -9,6 +10,10 @@
 // The path with the extension of its last component made extension (out has room for
 // MaxPathLength); false when it would not fit.
 bool FormPathWithExtension(const char* path, const char* extension, char* out);
+
+// Releases the blocks of the byte streams still open, as when a run ended in the middle
+// of reading one; their files are closed by the caller.
+void ReleaseOpenByteStreams();
 
 // Applies one key to an answer line of *length characters: removeLast takes the last
 // character away (and off the screen), a printable character is added and echoed while

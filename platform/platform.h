@@ -116,6 +116,7 @@ struct ByteStream {
     int32_t blockStart; // the file offset of the byte at buffer + StreamPushBackRoom
     bool failed;        // a read of the file reported an error
     bool ended;         // a read delivered less than a block: the file's end was met
+    ByteStream* nextOpen;   // the platform's list of the streams open
     uint8_t least[KAMBIO_STREAM_PUSH_BACK + KAMBIO_STREAM_LEAST + 4];
 };
 

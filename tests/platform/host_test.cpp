@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csetjmp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -223,6 +225,25 @@ TEST_F(HostFiles, ByteStreamReadsInSmallerBlocksWhenMemoryLacksAndNotAgainAfterT
         EXPECT_TRUE(CloseByteStream(&stream));
         EXPECT_EQ(SimLiveAllocations(), 0);
     }
+}
+
+TEST_F(HostFiles, ARunEndedWhileAByteStreamIsOpenReleasesItsBlock)
+{
+    scratch.Write(scratch.CPath("rates.bin"), std::string(100, 'x'));
+    int32_t live = SimLiveAllocations();
+    static ByteStream stream;
+    ASSERT_TRUE(OpenByteStream(&stream, "c:rates.bin"));
+    EXPECT_EQ(SimLiveAllocations(), live + 1);
+    static jmp_buf trap;
+    SimTrapEndProcess(&trap);
+    if (setjmp(trap) == 0)
+        EndProcess(4);   // as a fault found in the middle of a scan ends the run
+    SimTrapEndProcess(nullptr);
+    EXPECT_EQ(SimLiveAllocations(), live);
+    ASSERT_TRUE(OpenByteStream(&stream, "c:rates.bin")) << "and the stream opens again";
+    EXPECT_EQ(ReadStreamByte(&stream), 'x');
+    EXPECT_TRUE(CloseByteStream(&stream));
+    EXPECT_EQ(SimLiveAllocations(), live);
 }
 
 TEST_F(HostFiles, FaultCountdownFailsTheNthCallOnceOrFromThenOn)
