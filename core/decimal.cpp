@@ -462,6 +462,22 @@ uint64_t ScaleToSeventeenDigits(uint64_t mantissa, int16_t power, int16_t* decim
     return whole;
 }
 
+// Which of the two multiples around a value lies nearer it: -1 the lower, 1 the upper, 0
+// both as near. difference is (upper - value) - (value - lower) counted in whole units of
+// the value's last digit (2 for anything above 1); at 1 or 0 the value's rest below that
+// digit decides: half compares it with one half of a unit (-1 below, 0 at, 1 above), and
+// restZero tells that there is none.
+int16_t NearerMultiple(int16_t difference, int16_t half, bool restZero)
+{
+    if (difference >= 2)
+        return -1;
+    if (difference <= -1)
+        return 1;
+    if (difference == 1)
+        return half;
+    return static_cast<int16_t>(restZero ? 0 : 1);
+}
+
 // The shortest decimal by exact division, for any positive finite value: as
 // FormShortestDecimal gives it.
 void FormShortestSlowly(double value, uint64_t* digits, int16_t* exponent)
@@ -514,15 +530,9 @@ void FormShortestSlowly(double value, uint64_t* digits, int16_t* exponent)
             bool takeFloor = floorIn;
             if (floorIn && ceilIn) {
                 int64_t difference = (ceilMultiple - exactWhole) - (exactWhole - floorMultiple);
-                int16_t nearer;   // -1 the lower multiple, 1 the upper, 0 both as near
-                if (difference >= 2)
-                    nearer = -1;
-                else if (difference <= -1)
-                    nearer = 1;
-                else if (difference == 1)
-                    nearer = static_cast<int16_t>(half < 0 ? -1 : (half > 0 ? 1 : 0));
-                else
-                    nearer = static_cast<int16_t>(rest->length == 0 ? 0 : 1);
+                int16_t units = static_cast<int16_t>(difference >= 2 ? 2 : (difference <= -1 ? -1 : difference));
+                int16_t sign = static_cast<int16_t>(half < 0 ? -1 : (half > 0 ? 1 : 0));
+                int16_t nearer = NearerMultiple(units, sign, rest->length == 0);
                 if (nearer == 0)
                     takeFloor = (static_cast<uint64_t>(floorMultiple) / unit) % 2 == 0;
                 else
@@ -839,16 +849,7 @@ void ChooseShortest(const Scaled* s, bool inclusive, uint8_t* digits, int16_t* e
         j = level;
         takeFloor = floorIn;
         if (floorIn && ceilIn) {
-            int16_t difference = static_cast<int16_t>(above - below);
-            int16_t nearer;   // -1 the lower multiple, 1 the upper, 0 both as near
-            if (difference >= 2)
-                nearer = -1;
-            else if (difference <= -1)
-                nearer = 1;
-            else if (difference == 1)
-                nearer = s->half;
-            else
-                nearer = static_cast<int16_t>(s->restZero ? 0 : 1);
+            int16_t nearer = NearerMultiple(static_cast<int16_t>(above - below), s->half, s->restZero);
             takeFloor = nearer == 0 ? tens[-level] % 2 == 0 : nearer < 0;
         }
     }

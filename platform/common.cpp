@@ -98,6 +98,18 @@ void ReleaseOpenByteStreams()
     openStreams = 0;
 }
 
+bool EndBinaryReplacement(int16_t file, bool written, const char* path)
+{
+    bool closed = CloseBinary(file);
+    return PutReplacementInPlace(written && closed, path);
+}
+
+bool EndTextReplacement(TextFile* file, bool written, const char* path)
+{
+    bool closed = CloseText(file);
+    return PutReplacementInPlace(written && closed, path);
+}
+
 void FormReplacementName(const char* path, char* name)
 {
     if (!FormPathWithExtension(path, ".$$$", name))

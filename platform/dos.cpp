@@ -291,10 +291,12 @@ bool ReadOnly(const char* path)
     return _dos_getfileattr(path, &attributes) == 0 && (attributes & _A_RDONLY) != 0;
 }
 
+}  // namespace
+
 // The new file is renamed to its whole name, then DOS, which renames only onto a free
 // name, deletes the old file and renames the new one into its place. When the rename
 // fails after the deletion, the whole file is left for the next run to finish.
-bool PutInPlace(bool written, const char* path)
+bool PutReplacementInPlace(bool written, const char* path)
 {
     char writing[KAMBIO_MAX_PATH];
     char whole[KAMBIO_MAX_PATH];
@@ -323,7 +325,6 @@ bool PutInPlace(bool written, const char* path)
     return true;
 }
 
-}  // namespace
 
 int16_t BeginBinaryReplacement(const char* path)
 {
@@ -339,18 +340,6 @@ TextFile* BeginTextReplacement(const char* path)
     if (!FormPathWithExtension(path, ".$$T", writing) || ReadOnly(path))
         return 0;
     return CreateTextWrite(writing);
-}
-
-bool EndBinaryReplacement(int16_t file, bool written, const char* path)
-{
-    bool closed = CloseBinary(file);
-    return PutInPlace(written && closed, path);
-}
-
-bool EndTextReplacement(TextFile* file, bool written, const char* path)
-{
-    bool closed = CloseText(file);
-    return PutInPlace(written && closed, path);
 }
 
 int16_t OpenWaitingReplacement(const char* path)

@@ -462,10 +462,12 @@ int CreateReplacement(const char* dos)
     return fd;
 }
 
+}  // namespace
+
 // Puts the closed new file in place: it becomes the whole one, takes the old file's
 // permission bits, and replaces it (in two steps as on DOS when asked). When the old file
 // was deleted and the rename then failed, the whole file is left for the next run.
-bool PutInPlace(bool written, const char* dos)
+bool PutReplacementInPlace(bool written, const char* dos)
 {
     ReplacementPaths paths;
     if (!FormPaths(dos, &paths))
@@ -490,7 +492,6 @@ bool PutInPlace(bool written, const char* dos)
     return true;
 }
 
-}  // namespace
 
 int16_t BeginBinaryReplacement(const char* path)
 {
@@ -510,18 +511,6 @@ TextFile* BeginTextReplacement(const char* path)
         return nullptr;
     }
     return WrapTextFile(file);
-}
-
-bool EndBinaryReplacement(int16_t file, bool written, const char* path)
-{
-    bool closed = CloseBinary(file);
-    return PutInPlace(written && closed, path);
-}
-
-bool EndTextReplacement(TextFile* file, bool written, const char* path)
-{
-    bool closed = CloseText(file);
-    return PutInPlace(written && closed, path);
 }
 
 int16_t OpenWaitingReplacement(const char* path)

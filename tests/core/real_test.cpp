@@ -4,26 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <emmintrin.h>
 #include <random>
 #include <vector>
 
 namespace {
-
-uint64_t Bits(double value)
-{
-    uint64_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-double Double(uint64_t bits)
-{
-    double value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // The hardware's own results, with the first operand first, as the program's code has it.
 double HardwareAdd(double a, double b) { return _mm_cvtsd_f64(_mm_add_sd(_mm_set_sd(a), _mm_set_sd(b))); }
@@ -42,8 +27,8 @@ std::vector<std::pair<double, double>> Operands(uint32_t seed, int count)
     std::vector<std::pair<double, double>> pairs;
     for (uint64_t a : specials)
         for (uint64_t b : specials) {
-            pairs.push_back({Double(a), Double(b)});
-            pairs.push_back({Double(a ^ 0x8000000000000000ull), Double(b)});
+            pairs.push_back({RealOfBits(a), RealOfBits(b)});
+            pairs.push_back({RealOfBits(a ^ 0x8000000000000000ull), RealOfBits(b)});
         }
     for (int i = 0; i < count; i++) {
         uint64_t a = random();
@@ -58,7 +43,7 @@ std::vector<std::pair<double, double>> Operands(uint32_t seed, int count)
             b = random() & 0x801FFFFFFFFFFFFFull;
             break;
         }
-        pairs.push_back({Double(a), Double(b)});
+        pairs.push_back({RealOfBits(a), RealOfBits(b)});
     }
     return pairs;
 }
@@ -67,10 +52,10 @@ TEST(Reals, EachOperationGivesTheHardwaresBitsOnMillionsOfOperands)
 {
     long compared = 0;
     for (const auto& [a, b] : Operands(2027, 1000000)) {
-        ASSERT_EQ(Bits(AddReals(a, b)), Bits(HardwareAdd(a, b))) << std::hexfloat << a << " + " << b;
-        ASSERT_EQ(Bits(SubtractReals(a, b)), Bits(HardwareSubtract(a, b))) << std::hexfloat << a << " - " << b;
-        ASSERT_EQ(Bits(MultiplyReals(a, b)), Bits(HardwareMultiply(a, b))) << std::hexfloat << a << " * " << b;
-        ASSERT_EQ(Bits(DivideReals(a, b)), Bits(HardwareDivide(a, b))) << std::hexfloat << a << " / " << b;
+        ASSERT_EQ(RealBits(AddReals(a, b)), RealBits(HardwareAdd(a, b))) << std::hexfloat << a << " + " << b;
+        ASSERT_EQ(RealBits(SubtractReals(a, b)), RealBits(HardwareSubtract(a, b))) << std::hexfloat << a << " - " << b;
+        ASSERT_EQ(RealBits(MultiplyReals(a, b)), RealBits(HardwareMultiply(a, b))) << std::hexfloat << a << " * " << b;
+        ASSERT_EQ(RealBits(DivideReals(a, b)), RealBits(HardwareDivide(a, b))) << std::hexfloat << a << " / " << b;
         ASSERT_EQ(RealBelow(a, b), a < b) << a << " < " << b;
         ASSERT_EQ(RealAbove(a, b), a > b) << a << " > " << b;
         ASSERT_EQ(RealsEqual(a, b), a == b) << a << " == " << b;
@@ -94,11 +79,11 @@ TEST(Reals, TheHardCasesOfRounding)
         for (double m : {1.0, 1.5, 156.32, 0.9612, 123456789012345678.0, 4503599627370497.0})
             cases.push_back({m, std::pow(10.0, e)});
     for (const auto& [a, b] : cases) {
-        EXPECT_EQ(Bits(AddReals(a, b)), Bits(HardwareAdd(a, b))) << a << " + " << b;
-        EXPECT_EQ(Bits(SubtractReals(b, a)), Bits(HardwareSubtract(b, a))) << b << " - " << a;
-        EXPECT_EQ(Bits(MultiplyReals(a, b)), Bits(HardwareMultiply(a, b))) << a << " * " << b;
-        EXPECT_EQ(Bits(DivideReals(a, b)), Bits(HardwareDivide(a, b))) << a << " / " << b;
-        EXPECT_EQ(Bits(DivideReals(b, a)), Bits(HardwareDivide(b, a))) << b << " / " << a;
+        EXPECT_EQ(RealBits(AddReals(a, b)), RealBits(HardwareAdd(a, b))) << a << " + " << b;
+        EXPECT_EQ(RealBits(SubtractReals(b, a)), RealBits(HardwareSubtract(b, a))) << b << " - " << a;
+        EXPECT_EQ(RealBits(MultiplyReals(a, b)), RealBits(HardwareMultiply(a, b))) << a << " * " << b;
+        EXPECT_EQ(RealBits(DivideReals(a, b)), RealBits(HardwareDivide(a, b))) << a << " / " << b;
+        EXPECT_EQ(RealBits(DivideReals(b, a)), RealBits(HardwareDivide(b, a))) << b << " / " << a;
     }
 }
 
@@ -106,10 +91,10 @@ TEST(Reals, IntegersAndPartsRoundOnceToTheNearest)
 {
     std::mt19937_64 random(5);
     for (int32_t n : {0, 1, -1, 2147483647, -2147483647 - 1, 100, 10000})
-        EXPECT_EQ(Bits(RealOfInteger(n)), Bits(static_cast<double>(n))) << n;
+        EXPECT_EQ(RealBits(RealOfInteger(n)), RealBits(static_cast<double>(n))) << n;
     for (int i = 0; i < 100000; i++) {
         uint64_t n = random() >> (random() % 64);
-        EXPECT_EQ(Bits(RealOfUnsigned(n)), Bits(static_cast<double>(n))) << n;
+        EXPECT_EQ(RealBits(RealOfUnsigned(n)), RealBits(static_cast<double>(n))) << n;
         // mantissa x 2^power, 60 bits of it, and with a sticky remainder below its last bit,
         // which rounds as that value with a quarter of the last bit added: the x87's 64-bit
         // significand holds both exactly, and its conversion to a double rounds once.
@@ -117,14 +102,14 @@ TEST(Reals, IntegersAndPartsRoundOnceToTheNearest)
         int power = static_cast<int>(random() % 2200) - 1150;
         double plain = static_cast<double>(std::ldexp(static_cast<long double>(wide), power));
         double sticky = static_cast<double>(std::ldexp(static_cast<long double>(wide * 4 + 1), power - 2));
-        EXPECT_EQ(Bits(RealOfParts(false, wide, power, false)), Bits(plain)) << wide << " x 2^" << power;
-        EXPECT_EQ(Bits(RealOfParts(true, wide, power, true)), Bits(-sticky)) << wide << " x 2^" << power << " and more";
+        EXPECT_EQ(RealBits(RealOfParts(false, wide, power, false)), RealBits(plain)) << wide << " x 2^" << power;
+        EXPECT_EQ(RealBits(RealOfParts(true, wide, power, true)), RealBits(-sticky)) << wide << " x 2^" << power << " and more";
     }
-    EXPECT_EQ(Bits(RealOfParts(true, 3, -1, false)), Bits(-1.5));
-    EXPECT_EQ(Bits(RealOfParts(false, 1, 1024, false)), Bits(HUGE_VAL));
-    EXPECT_EQ(Bits(RealOfParts(false, 1, -1075, true)), Bits(4.9406564584124654e-324)) << "a quarter above half the least: up";
-    EXPECT_EQ(Bits(RealOfParts(false, 1, -1075, false)), Bits(0.0)) << "exactly half the least: to even";
-    EXPECT_EQ(Bits(NegateReal(2.0)), Bits(-2.0));
+    EXPECT_EQ(RealBits(RealOfParts(true, 3, -1, false)), RealBits(-1.5));
+    EXPECT_EQ(RealBits(RealOfParts(false, 1, 1024, false)), RealBits(HUGE_VAL));
+    EXPECT_EQ(RealBits(RealOfParts(false, 1, -1075, true)), RealBits(4.9406564584124654e-324)) << "a quarter above half the least: up";
+    EXPECT_EQ(RealBits(RealOfParts(false, 1, -1075, false)), RealBits(0.0)) << "exactly half the least: to even";
+    EXPECT_EQ(RealBits(NegateReal(2.0)), RealBits(-2.0));
     EXPECT_TRUE(RealIsFinite(1e308));
     EXPECT_FALSE(RealIsFinite(RealInfinity()));
     EXPECT_EQ(CompareReals(std::nan(""), 1.0), 2);
