@@ -18,15 +18,7 @@
 #include <stdio.h>
 #include <string.h>
 
-void SpinLoop();
-#pragma aux SpinLoop = \
-    "mov dx, 40"       \
-    "outer: mov cx, 0FFFFh" \
-    "inner: dec cx"    \
-    "jnz inner"        \
-    "dec dx"           \
-    "jnz outer"        \
-    modify [cx dx];
+#include "spin.h"
 
 static volatile unsigned long __far* const biosTicks =
     static_cast<volatile unsigned long __far*>(MK_FP(0x0040, 0x006C));

@@ -241,16 +241,16 @@ run_dos "$drive" max "${lines[@]}"
 same=0
 updated=0
 differing=""
+hostdrive=$work/random-host
+mkdir -p "$work/hostprog"
+cp "$host" "$work/hostprog/kambio"
 for ((i = 0; i < cases; i++)); do
     case=$(printf 'C%03d' "$i")
-    hostdrive=$work/random-host
     rm -rf "$hostdrive"
-    mkdir -p "$hostdrive/_DAT"
-    cp -R "$drive/CASES" "$hostdrive/CASES"
+    mkdir -p "$hostdrive/_DAT" "$hostdrive/CASES"
+    cp -R "$drive/CASES/$case" "$hostdrive/CASES/$case"   # the case's page is read from there
     cp "$drive/CASES/$case/CALC.ENV" "$hostdrive/_DAT/CALC.ENV"
     status=0
-    mkdir -p "$work/hostprog"
-    cp "$host" "$work/hostprog/kambio"
     cp "$drive/CASES/$case/KAMBIO.CFG" "$work/hostprog/kambio.cfg"
     KAMBIO_DRIVE_C="$hostdrive" "$work/hostprog/kambio" </dev/null >/dev/null 2>&1 || status=$?
     if [ "$status" = "$(text "$drive/CASES/$case/STATUS.TXT" 2>/dev/null)" ] &&
