@@ -11,6 +11,14 @@ namespace {
 
 ByteStream* openStreams = 0;   // the streams open, the last opened first
 
+// Gives back the stream's allocated block, if it had one; its own least block stays.
+void ReleaseBlock(ByteStream* stream)
+{
+    if (stream->buffer != stream->least)
+        FreeMemory(stream->buffer);
+    stream->buffer = stream->least;
+}
+
 }  // namespace
 
 bool OpenByteStream(ByteStream* stream, const char* path)
@@ -77,9 +85,7 @@ bool CloseByteStream(ByteStream* stream)
 {
     bool closed = CloseBinary(stream->file);
     stream->file = NoFile;
-    if (stream->buffer != stream->least)
-        FreeMemory(stream->buffer);
-    stream->buffer = stream->least;
+    ReleaseBlock(stream);
     ByteStream** link = &openStreams;
     while (*link != 0 && *link != stream)
         link = &(*link)->nextOpen;
@@ -90,11 +96,8 @@ bool CloseByteStream(ByteStream* stream)
 
 void ReleaseOpenByteStreams()
 {
-    for (ByteStream* stream = openStreams; stream != 0; stream = stream->nextOpen) {
-        if (stream->buffer != stream->least)
-            FreeMemory(stream->buffer);
-        stream->buffer = stream->least;
-    }
+    for (ByteStream* stream = openStreams; stream != 0; stream = stream->nextOpen)
+        ReleaseBlock(stream);
     openStreams = 0;
 }
 

@@ -357,22 +357,28 @@ void RemoveMatcher(int16_t d)
 
 // ---- The step cache ----
 
+// The hash of a state's matchers and flags, which picks its bucket.
+uint16_t KeyOf(const CombinedState* state)
+{
+    uint16_t key = state->count;
+    for (int16_t k = 0; k < state->count; k++)
+        key = static_cast<uint16_t>(key * 7 + state->id[k] * 3 + state->offset[k]);
+    return static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
+}
+
 void CaptureState(CombinedState* state)
 {
     memset(state, 0, sizeof *state);
-    uint16_t key = static_cast<uint16_t>(table.begunCount);
     for (int16_t k = 0; k < table.begunCount; k++) {
         uint8_t id = table.begun[k];
         const Matcher* m = table.byId[id];
-        uint8_t offset = static_cast<uint8_t>(m->current - m->start);
         state->id[k] = id;
-        state->offset[k] = offset;
-        key = static_cast<uint16_t>(key * 7 + id * 3 + offset);
+        state->offset[k] = static_cast<uint8_t>(m->current - m->start);
     }
     state->count = static_cast<uint8_t>(table.begunCount);
     state->inComment = table.inComment;
     state->afterWord = table.wholeWords && table.afterWord && !table.inComment;
-    state->key = static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
+    state->key = KeyOf(state);
 }
 
 // Sorts the bytes into those that some text holds and the two kinds of the others.
@@ -529,10 +535,7 @@ void ForgetMatcher(int16_t id)
         }
         state->id[state->count] = 0;
         state->offset[state->count] = 0;
-        uint16_t key = state->count;
-        for (int16_t j = 0; j < state->count; j++)
-            key = static_cast<uint16_t>(key * 7 + state->id[j] * 3 + state->offset[j]);
-        state->key = static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
+        state->key = KeyOf(state);
         // A state that became the same as an older one takes the older one's steps.
         int16_t older = FindState(state);
         AddToBucket(i);
