@@ -249,7 +249,7 @@ const char* LookupConfigString(const char* section, const char* key, const char*
             lastSection = entry->section;
             inSection = strcmp(lastSection, section) == 0;
         }
-        if (inSection && strcmp(entry->key, key) == 0)
+        if (inSection && entry->key[0] == key[0] && strcmp(entry->key, key) == 0)
             return entry->value;
     }
     return fallback;
@@ -377,17 +377,19 @@ int16_t SaveConfigFile(const char* path)
 
 void FreeConfig()
 {
-    const char* previousSection = nullptr;
-    ConfigEntry* entry = store.head;
+    // From the last entry back, in the reverse order of the allocations, which the
+    // allocator merges fastest; a run's section text goes with the run's first entry.
+    ConfigEntry* entry = store.tail;
     while (entry != nullptr) {
-        ConfigEntry* next = entry->next;
-        if (entry->section != previousSection)
-            FreeMemory(entry->section);
-        previousSection = entry->section;
-        FreeMemory(entry->key);
-        FreeMemory(entry->value);
+        ConfigEntry* prev = entry->prev;
+        char* section = prev == nullptr || prev->section != entry->section ? entry->section : nullptr;
+        char* key = entry->key;
+        char* value = entry->value;
         FreeMemory(entry);
-        entry = next;
+        FreeMemory(value);
+        FreeMemory(key);
+        FreeMemory(section);
+        entry = prev;
     }
     store.head = nullptr;
     store.tail = nullptr;

@@ -142,27 +142,12 @@ int16_t LeadingZeros(const Wide* x)
 
 void MultiplyWide(const Wide* a, const Wide* b, uint16_t* product)
 {
-    int16_t lengthB = 4;   // b's words up to its highest nonzero one
-    while (lengthB > 0 && b->w[lengthB - 1] == 0)
-        lengthB--;
     for (int16_t k = 0; k < 8; k++)
         product[k] = 0;
-    for (int16_t i = 0; i < 4; i++) {
-        uint16_t multiplier = a->w[i];
-        if (multiplier == 0)
-            continue;
-        // Row i: the words before product[i + lengthB] hold the rows before it; that one
-        // is still 0.
-        uint16_t carry = 0;
-        uint16_t* to = product + i;
-        const uint16_t* from = b->w;
-        for (int16_t j = lengthB; j > 0; j--) {
-            uint32_t sum = MultiplyAddWords(multiplier, *from++, *to, carry);
-            *to++ = static_cast<uint16_t>(sum);
-            carry = static_cast<uint16_t>(sum >> 16);
-        }
-        *to = carry;
-    }
+    // Row i adds into product[i] to product[i + 4]: the rows before it reach product[i + 3].
+    for (int16_t i = 0; i < 4; i++)
+        if (a->w[i] != 0)
+            MultiplyAddRow(product + i, b->w, a->w[i]);
 }
 
 Wide DivideLong(uint16_t* n, const Wide* d)

@@ -17,7 +17,9 @@
 #include "core/report.h"
 #include "core/status.h"
 #include "platform/platform.h"
+#include "words.h"
 
+#include <stddef.h>
 #include <string.h>
 
 namespace {
@@ -77,16 +79,26 @@ const int16_t RowSize = 256;         // a state's steps, one for each byte
 const uint8_t Sentinel = 0;          // stored after the buffered bytes to stop a pass there;
                                      // its steps are never remembered
 
-// The matchers not at their start, ascending by id, with their positions; the entries
-// from count on are 0.
+// The matchers not at their start, ascending by id, with their positions. Only the first
+// count places are held: two states are the same when their bytes up to there are.
+struct MatcherPlace {
+    uint8_t id;
+    uint8_t offset;   // its current position in its text
+};
+
 struct CombinedState {
     uint16_t key;                      // a sum of the rest, to tell most states apart quickly
     uint8_t count;
     bool inComment;
     bool afterWord;                    // always false inside a comment, which ends with '>'
-    uint8_t id[MatcherCapacity];
-    uint8_t offset[MatcherCapacity];   // each one's current position in its text
+    MatcherPlace places[MatcherCapacity];
 };
+
+// The bytes of a state that tell it apart.
+size_t StateBytes(const CombinedState* state)
+{
+    return offsetof(CombinedState, places) + state->count * sizeof(MatcherPlace);
+}
 
 const int16_t BucketCount = 64;   // the states by their key's low six bits
 
@@ -362,18 +374,17 @@ uint16_t KeyOf(const CombinedState* state)
 {
     uint16_t key = state->count;
     for (int16_t k = 0; k < state->count; k++)
-        key = static_cast<uint16_t>(key * 7 + state->id[k] * 3 + state->offset[k]);
+        key = static_cast<uint16_t>(key * 7 + state->places[k].id * 3 + state->places[k].offset);
     return static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
 }
 
 void CaptureState(CombinedState* state)
 {
-    memset(state, 0, sizeof *state);
     for (int16_t k = 0; k < table.begunCount; k++) {
         uint8_t id = table.begun[k];
         const Matcher* m = table.byId[id];
-        state->id[k] = id;
-        state->offset[k] = static_cast<uint8_t>(m->current - m->start);
+        state->places[k].id = id;
+        state->places[k].offset = static_cast<uint8_t>(m->current - m->start);
     }
     state->count = static_cast<uint8_t>(table.begunCount);
     state->inComment = table.inComment;
@@ -428,9 +439,9 @@ void RestoreState(uint8_t index)
         m->current = m->start;
     }
     for (int16_t k = 0; k < state->count; k++) {
-        uint8_t id = state->id[k];
+        uint8_t id = state->places[k].id;
         Matcher* m = table.byId[id];
-        m->current = m->start + state->offset[k];
+        m->current = m->start + state->places[k].offset;
         table.begun[k] = id;
     }
     table.begunCount = state->count;
@@ -442,7 +453,7 @@ void RestoreState(uint8_t index)
 // Forgets every step taken from the state: they lead to the unknown state again.
 void ForgetSteps(int16_t index)
 {
-    memset(cache.next + index * RowSize, Unknown, RowSize);
+    FillEvenBytes(cache.next + index * RowSize, Unknown, RowSize);
     cache.fresh[index] = true;
 }
 
@@ -485,7 +496,7 @@ int16_t FindState(const CombinedState* state)
 {
     for (int16_t i = cache.firstOf[state->key & (BucketCount - 1)]; i != 0; i = cache.nextOf[i - 1]) {
         const CombinedState* kept = &cache.states[i - 1];
-        if (kept->key == state->key && memcmp(kept, state, sizeof *state) == 0)
+        if (kept->key == state->key && memcmp(kept, state, StateBytes(state)) == 0)
             return i - 1;
     }
     return -1;
@@ -506,7 +517,7 @@ uint8_t EnterState()
             generation++;
         }
         index = cache.stateCount++;
-        memcpy(&cache.states[index], &state, sizeof state);
+        memcpy(&cache.states[index], &state, StateBytes(&state));
         AddToBucket(index);
         ForgetSteps(index);
     }
@@ -523,24 +534,20 @@ void ForgetMatcher(int16_t id)
     for (int16_t i = 0; i < cache.stateCount; i++) {
         CombinedState* state = &cache.states[i];
         int16_t k = 0;
-        while (k < state->count && state->id[k] != id)
+        while (k < state->count && state->places[k].id != id)
             k++;
         if (k == state->count)
             continue;
         TakeFromBucket(i);
         state->count--;
-        for (int16_t j = k; j < state->count; j++) {
-            state->id[j] = state->id[j + 1];
-            state->offset[j] = state->offset[j + 1];
-        }
-        state->id[state->count] = 0;
-        state->offset[state->count] = 0;
+        for (int16_t j = k; j < state->count; j++)
+            state->places[j] = state->places[j + 1];
         state->key = KeyOf(state);
         // A state that became the same as an older one takes the older one's steps.
         int16_t older = FindState(state);
         AddToBucket(i);
         if (older >= 0 && older < i)
-            memcpy(cache.next + i * RowSize, cache.next + older * RowSize, RowSize);
+            CopyEvenBytes(cache.next + i * RowSize, cache.next + older * RowSize, RowSize);
         else
             ForgetSteps(i);
     }
@@ -869,7 +876,7 @@ uint8_t TakeStep(uint8_t state, int16_t c, int16_t* found)
     if (kind != 0 && cache.fresh[state]) {
         // Every byte takes this step but those held by a text (and the sentinel) and
         // those of the other kind.
-        memset(row, next, RowSize);
+        FillEvenBytes(row, next, RowSize);
         row[Sentinel] = Unknown;
         SetSteps(row, cache.held, Unknown);
         if (table.wholeWords)

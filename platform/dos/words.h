@@ -1,7 +1,10 @@
 // Word arithmetic of the 16-bit processor that C++ has no one-instruction form for: the
-// 32-bit product of two 16-bit words (MUL) and the division of a 32-bit number by a
-// 16-bit word with a 16-bit quotient (DIV). The MS-DOS build's form, inline instructions;
-// platform/host/words.h gives the same results in plain C++.
+// 32-bit product of two 16-bit words (MUL), a row of such products with their carries,
+// and the division of a 32-bit number by a 16-bit word with a 16-bit quotient (DIV); and
+// fills and copies of blocks a word at a time (REP STOSW, REP MOVSW), which the
+// compiler's own memset and memcpy do a byte at a time when optimizing for size. The
+// MS-DOS build's form, inline instructions; platform/host/words.h gives the same results
+// in plain C++.
 #ifndef KAMBIO_WORDS_H
 #define KAMBIO_WORDS_H
 
@@ -29,5 +32,68 @@ uint32_t DivideWords(uint16_t high, uint16_t low, uint16_t divisor);
 #pragma aux DivideWords = \
     "div bx"              \
     __parm [__dx] [__ax] [__bx] __value [__dx __ax] __modify __exact [__ax __dx] __nomemory;
+
+// to[0..4] = to[0..3] + b[0..3] x m, for a to[4] that is 0: one row of a product of
+// four-word numbers.
+void MultiplyAddRow(uint16_t* to, const uint16_t* b, uint16_t m);
+#pragma aux MultiplyAddRow = \
+    "mov ax, [si]"            \
+    "mul cx"                  \
+    "add ax, [di]"            \
+    "adc dx, 0"               \
+    "mov [di], ax"            \
+    "mov bx, dx"              \
+    "mov ax, [si+2]"          \
+    "mul cx"                  \
+    "add ax, bx"              \
+    "adc dx, 0"               \
+    "add ax, [di+2]"          \
+    "adc dx, 0"               \
+    "mov [di+2], ax"          \
+    "mov bx, dx"              \
+    "mov ax, [si+4]"          \
+    "mul cx"                  \
+    "add ax, bx"              \
+    "adc dx, 0"               \
+    "add ax, [di+4]"          \
+    "adc dx, 0"               \
+    "mov [di+4], ax"          \
+    "mov bx, dx"              \
+    "mov ax, [si+6]"          \
+    "mul cx"                  \
+    "add ax, bx"              \
+    "adc dx, 0"               \
+    "add ax, [di+6]"          \
+    "adc dx, 0"               \
+    "mov [di+6], ax"          \
+    "mov [di+8], dx"          \
+    __parm [__di] [__si] [__cx] __modify __exact [__ax __bx __dx];
+
+// count words at to, each the value.
+void FillWords(void* to, uint16_t value, uint16_t count);
+#pragma aux FillWords = \
+    "push ds"            \
+    "pop es"             \
+    "rep stosw"          \
+    __parm [__di] [__ax] [__cx] __modify __exact [__di __cx __es];
+
+// count words from from to to; the two blocks do not overlap.
+void CopyWords(void* to, const void* from, uint16_t count);
+#pragma aux CopyWords = \
+    "push ds"            \
+    "pop es"             \
+    "rep movsw"          \
+    __parm [__di] [__si] [__cx] __modify __exact [__di __si __cx __es];
+
+// An even count of bytes at to, each the value, and copied; a word at a time.
+inline void FillEvenBytes(uint8_t* to, uint8_t value, uint16_t count)
+{
+    FillWords(to, static_cast<uint16_t>(value * 0x0101u), static_cast<uint16_t>(count >> 1));
+}
+
+inline void CopyEvenBytes(uint8_t* to, const uint8_t* from, uint16_t count)
+{
+    CopyWords(to, from, static_cast<uint16_t>(count >> 1));
+}
 
 #endif

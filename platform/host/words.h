@@ -1,11 +1,14 @@
 // Word arithmetic of the 16-bit processor that C++ has no one-instruction form for: the
-// 32-bit product of two 16-bit words and the division of a 32-bit number by a 16-bit word
-// with a 16-bit quotient. The host's form, plain C++; platform/dos/words.h gives the same
-// results as the processor's MUL and DIV instructions.
+// 32-bit product of two 16-bit words, a row of such products with their carries, and the
+// division of a 32-bit number by a 16-bit word with a 16-bit quotient; and fills and
+// copies of blocks a word at a time. The host's form, plain C++; platform/dos/words.h
+// gives the same results with the processor's MUL, DIV, REP STOSW and REP MOVSW
+// instructions.
 #ifndef KAMBIO_WORDS_H
 #define KAMBIO_WORDS_H
 
 #include <stdint.h>
+#include <string.h>
 
 // a x b.
 inline uint32_t MultiplyWords(uint16_t a, uint16_t b)
@@ -25,6 +28,30 @@ inline uint32_t DivideWords(uint16_t high, uint16_t low, uint16_t divisor)
 {
     uint32_t n = static_cast<uint32_t>(high) << 16 | low;
     return (n % divisor) << 16 | (n / divisor);
+}
+
+// to[0..4] = to[0..3] + b[0..3] x m, for a to[4] that is 0: one row of a product of
+// four-word numbers.
+inline void MultiplyAddRow(uint16_t* to, const uint16_t* b, uint16_t m)
+{
+    uint32_t carry = 0;
+    for (int i = 0; i < 4; i++) {
+        uint32_t sum = static_cast<uint32_t>(m) * b[i] + to[i] + carry;
+        to[i] = static_cast<uint16_t>(sum);
+        carry = sum >> 16;
+    }
+    to[4] = static_cast<uint16_t>(carry);
+}
+
+// An even count of bytes at to, each the value, and copied (the blocks do not overlap).
+inline void FillEvenBytes(uint8_t* to, uint8_t value, uint16_t count)
+{
+    memset(to, value, count);
+}
+
+inline void CopyEvenBytes(uint8_t* to, const uint8_t* from, uint16_t count)
+{
+    memcpy(to, from, count);
 }
 
 #endif
