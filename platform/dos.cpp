@@ -237,7 +237,8 @@ TextFile* CreateTextWrite(const char* path)
 bool ReadTextLine(TextFile* file, char* line)
 {
     int16_t length = 0;
-    while (!file->ended && !file->failed && length < TextLineLimit) {
+    bool lineEnded = false;
+    while (!lineEnded && !file->ended && !file->failed && length < TextLineLimit) {
         if (file->next == file->end) {
             int32_t got = ReadBinary(file->handle, file->buffer, TextBufferSize);
             if (got < 0)
@@ -249,16 +250,27 @@ bool ReadTextLine(TextFile* file, char* line)
             file->next = 0;
             file->end = static_cast<uint16_t>(got);
         }
-        char c = file->buffer[file->next++];
-        if (c == 0x1A) {
-            file->ended = true;
-            break;
+        // The buffered bytes up to the line's end, its room or a Ctrl-Z, walked directly.
+        const char* from = file->buffer + file->next;
+        const char* stop = file->buffer + file->end;
+        char* to = line + length;
+        char* full = line + TextLineLimit;
+        while (from != stop && to != full) {
+            char c = *from++;
+            if (c == 0x1A) {
+                file->ended = true;
+                break;
+            }
+            if (c == '\r')
+                continue;
+            *to++ = c;
+            if (c == '\n') {
+                lineEnded = true;
+                break;
+            }
         }
-        if (c == '\r')
-            continue;
-        line[length++] = c;
-        if (c == '\n')
-            break;
+        file->next = static_cast<uint16_t>(from - file->buffer);
+        length = static_cast<int16_t>(to - line);
     }
     line[length] = '\0';
     return !file->failed && length > 0;
