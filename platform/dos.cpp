@@ -379,11 +379,6 @@ bool GetProgramPath(char* path)
     return true;
 }
 
-void SplitPath(const char* path, char* drive, char* directory, char* name, char* extension)
-{
-    _splitpath(path, drive, directory, name, extension);
-}
-
 // ---- Console ----
 
 int16_t ReadKey()

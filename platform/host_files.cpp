@@ -342,29 +342,6 @@ bool GetProgramPath(char* path)
     return true;
 }
 
-void SplitPath(const char* path, char* drive, char* directory, char* name, char* extension)
-{
-    drive[0] = directory[0] = name[0] = extension[0] = '\0';
-    if (isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-        drive[0] = path[0];
-        drive[1] = ':';
-        drive[2] = '\0';
-        path += 2;
-    }
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; p++)
-        if (IsSeparator(*p))
-            base = p + 1;
-    memcpy(directory, path, static_cast<size_t>(base - path));
-    directory[base - path] = '\0';
-    const char* dot = strrchr(base, '.');
-    if (dot == nullptr || dot == base)
-        dot = base + strlen(base);
-    memcpy(name, base, static_cast<size_t>(dot - base));
-    name[dot - base] = '\0';
-    strcpy(extension, dot);
-}
-
 // ---- Files replaced whole ----
 
 namespace {

@@ -95,7 +95,7 @@ struct CombinedState {
 };
 
 // The bytes of a state that tell it apart.
-size_t StateBytes(const CombinedState* state)
+inline size_t StateBytes(const CombinedState* state)
 {
     return offsetof(CombinedState, places) + state->count * sizeof(MatcherPlace);
 }
