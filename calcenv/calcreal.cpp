@@ -34,23 +34,24 @@ double DecodeCalcReal(const uint8_t* field)
     if (negative)
         exponent = static_cast<int16_t>(-(exponent + 1));   // the nines' complement is |e| - 1
     // M1 is byte 12's low nibble, then two digits to a byte from byte 11 down to byte 4,
-    // the high nibble first.
-    uint8_t digits[MantissaDigits];
-    digits[0] = static_cast<uint8_t>(field[12] & 0x0F);
-    uint8_t highest = digits[0];
-    uint8_t* digit = digits + 1;
-    for (const uint8_t* byte = field + 11; byte != field + 3; byte--) {
-        uint8_t high = static_cast<uint8_t>(*byte >> 4);
-        uint8_t low = static_cast<uint8_t>(*byte & 0x0F);
-        *digit++ = high;
-        *digit++ = low;
-        highest = static_cast<uint8_t>(high > highest ? high : highest);
-        highest = static_cast<uint8_t>(low > highest ? low : highest);
+    // the high nibble first: M1 and four groups of four digits.
+    uint16_t groups[5];
+    groups[0] = static_cast<uint16_t>(field[12] & 0x0F);
+    uint16_t bad = groups[0] > 9 ? 1 : 0;
+    const uint8_t* pair = field + 10;   // bytes 10 and 11, then 8 and 9, down to 4 and 5
+    for (int16_t g = 1; g < 5; g++, pair -= 2) {
+        // The two bytes as a word hold four digits, the first in the top nibble. Adding 6
+        // to each carries out of those above 9; a byte less 6 for each ten is its number.
+        uint16_t word = static_cast<uint16_t>(pair[0] | pair[1] << 8);
+        bad |= static_cast<uint16_t>(((word + 0x6666u) ^ word ^ 0x6666u) & 0x1110u);
+        bad |= word >= 0xA000 ? 1 : 0;
+        uint16_t pairs = static_cast<uint16_t>(word - 6 * ((word >> 4) & 0x0F0F));
+        groups[g] = static_cast<uint16_t>((pairs >> 8) * 100 + (pairs & 0xFF));
     }
-    if (highest > 9)
+    if (bad != 0)
         return 0.0;
     // M1 stands before the point: the digits as an integer count 10^(exponent - 16).
-    return ConvertDecimalDigits(digits, MantissaDigits, exponent - (MantissaDigits - 1));
+    return ConvertDecimalGroups(groups, 5, exponent - (MantissaDigits - 1));
 }
 
 void EncodeCalcReal(double value, uint8_t* field)

@@ -22,7 +22,8 @@ const char PlaceholderEntry[] = "Name,1,1.0";
 
 // The fields of a comma-separated value, found in a working copy of it.
 struct Fields {
-    char* copy;                 // owned: the value with its separating commas cut
+    char copy[TextLineLimit + 1];   // the value with its separating commas cut; a stored
+                                    // value is one line at most
     char* field[FieldCount];    // none where the value has fewer fields
     int16_t count;
     int16_t entryLength;        // characters of the value up to the end of its first field
@@ -40,7 +41,11 @@ char* CopyText(const char* text)
 // Splits a copy of value at commas; empty fields are skipped.
 void SplitFields(const char* value, Fields* fields)
 {
-    fields->copy = CopyText(value);
+    size_t length = strlen(value);
+    if (length > static_cast<size_t>(TextLineLimit))
+        length = static_cast<size_t>(TextLineLimit);
+    memcpy(fields->copy, value, length);
+    fields->copy[length] = '\0';
     fields->count = 0;
     fields->entryLength = static_cast<int16_t>(strlen(value));
     for (int16_t i = 0; i < FieldCount; i++)
@@ -117,7 +122,6 @@ void ReadJobSection(JobSettings* job, const char* path)
         }
         if (fields.count >= 2)
             job->startText = CopyText(fields.field[1]);
-        FreeMemory(fields.copy);
     }
     job->skipComments = LookupConfigInt(job->section, "SkipHtmlComments", 0);
 
@@ -195,7 +199,6 @@ void ReadCurrencyEntry(CurrencyRecord* records, int16_t slot, const char* value,
             *base = slot;
         record->state = Base;
     }
-    FreeMemory(fields.copy);
 }
 
 // A trial keeps the keys of the values section that name no Calc currency (leaving out

@@ -216,6 +216,21 @@ double ScaleToDouble(int32_t scale)
     return RoundBigToDouble(&number, scale - shift, sticky);
 }
 
+// m = m x factor + group, over the used words of m (up to four, the product fitting
+// them); gives the words in use after it.
+int16_t AddGroup(Wide* m, int16_t used, uint16_t factor, uint16_t group)
+{
+    uint16_t carry = group;
+    for (int16_t i = 0; i < used; i++) {
+        uint32_t product = MultiplyAddWords(m->w[i], factor, carry, 0);
+        m->w[i] = static_cast<uint16_t>(product);
+        carry = static_cast<uint16_t>(product >> 16);
+    }
+    if (carry != 0)
+        m->w[used++] = carry;
+    return used;
+}
+
 // The value of a decimal beyond the magnitudes any double's digits reach: an infinity or
 // zero; false for one within them.
 bool OutOfRange(int32_t magnitude, double* value)
@@ -273,15 +288,7 @@ double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale)
             uint16_t group = 0;
             for (int16_t end = static_cast<int16_t>(k + lead); k < end; k++)
                 group = static_cast<uint16_t>(group * 10 + digits[k]);
-            uint16_t carry = group;
-            uint16_t factor = TenPowers[lead];
-            for (int16_t i = 0; i < used; i++) {
-                uint32_t product = MultiplyAddWords(m.w[i], factor, carry, 0);
-                m.w[i] = static_cast<uint16_t>(product);
-                carry = static_cast<uint16_t>(product >> 16);
-            }
-            if (carry != 0)
-                m.w[used++] = carry;
+            used = AddGroup(&m, used, TenPowers[lead], group);
             lead = 4;
         }
         return ScaleShort(&m, static_cast<int16_t>(scale));
@@ -291,6 +298,35 @@ double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale)
         AddDigit(digits[k]);
     EndDigits();
     return ScaleToDouble(scale);
+}
+
+double ConvertDecimalGroups(const uint16_t* groups, int16_t count, int32_t scale)
+{
+    while (count > 0 && groups[count - 1] == 0) {
+        count--;
+        scale += 4;   // a group of zeros at the end is a power of ten
+    }
+    if (count == 0)
+        return 0.0;
+    if (count <= 5 && groups[0] <= 9 && scale > -TabledFives && scale < TabledFives) {
+        Wide m;
+        SetWide(&m, 0, 0, 0, groups[0]);
+        int16_t used = 1;
+        for (int16_t g = 1; g < count; g++)
+            used = AddGroup(&m, used, 10000, groups[g]);
+        return ScaleShort(&m, static_cast<int16_t>(scale));
+    }
+    uint8_t digits[4 * 5];
+    if (count > 5)
+        count = 5;   // the groups read
+    for (int16_t g = 0; g < count; g++) {
+        uint16_t group = groups[g];
+        for (int16_t k = 3; k >= 0; k--) {
+            digits[4 * g + k] = static_cast<uint8_t>(group % 10);
+            group = static_cast<uint16_t>(group / 10);
+        }
+    }
+    return ConvertDecimalDigits(digits, static_cast<int16_t>(4 * count), scale);
 }
 
 double ConvertDecimalText(const char* text, const char** end)

@@ -16,6 +16,11 @@ double ConvertDecimalText(const char* text, const char** end);
 // significant first) times 10^scale: what ConvertDecimalText gives for that decimal.
 double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale);
 
+// The same for an integer given as groups of four digits (values 0 to 9999, the most
+// significant first): five groups at most (any more are not read), the first of them a
+// single digit when there are five.
+double ConvertDecimalGroups(const uint16_t* groups, int16_t count, int32_t scale);
+
 // The shortest decimal of at most 17 significant digits that converts back to value (of
 // two such, the nearer to it), for a positive finite value: digits receives it as a
 // 17-digit integer padded with zeros (10^16 to 10^17 - 1), exponent the power of ten of
