@@ -67,13 +67,13 @@ struct MatcherTable {
                              // given back to the reading of its number
 };
 
-// The remembered steps. States are numbered from 0 as they are met; the last number is
-// the unknown state, which every step not taken yet leads to (and a step that completes
+// The remembered steps. States are numbered from 0 as they are met (state 0 is set up
+// first when whole words are off, see pattern); the last number is the unknown state, which every step not taken yet leads to (and a step that completes
 // a currency text, or reads the sentinel), and which every byte leaves as it is.
 #ifndef KAMBIO_SCAN_STATES
 #define KAMBIO_SCAN_STATES 64
 #endif
-const int16_t CachedStates = KAMBIO_SCAN_STATES;   // the unknown state included, at most 256
+const int16_t CachedStates = KAMBIO_SCAN_STATES;   // the unknown state included, 4 to 256
 const uint8_t Unknown = static_cast<uint8_t>(CachedStates - 1);
 const int16_t RowSize = 256;         // a state's steps, one for each byte
 const uint8_t Sentinel = 0;          // stored after the buffered bytes to stop a pass there;
@@ -117,7 +117,13 @@ struct StepCache {
     uint8_t inert[2][257];
     uint8_t held[257];
     bool fresh[CachedStates];   // no step of the state is known yet
+    // Without whole words, a byte of kind 1 resets every matcher the scan steps outside a
+    // comment: from any state outside one, its step leads to the state with none begun,
+    // which is kept as state 0. A new state outside a comment starts from these steps.
+    uint8_t pattern[RowSize];
 };
+
+const uint8_t EmptyState = 0;   // none begun, outside a comment: the steps of pattern
 
 // A step's place in the cache: the state in the high byte, the byte read in the low one,
 // so that the lookup loop keeps both in one register.
@@ -423,6 +429,8 @@ void SortBytes()
     *held = Sentinel;
     *inert = Sentinel;
     *inertWord = Sentinel;
+    for (int16_t c = 0; c < 256; c++)
+        cache.pattern[c] = cache.kindOf[c] == 1 ? EmptyState : Unknown;
 }
 
 // The state the matchers stand at, when it is a remembered one; -1 when they may have
@@ -450,11 +458,18 @@ void RestoreState(uint8_t index)
     tableState = index;
 }
 
-// Forgets every step taken from the state: they lead to the unknown state again.
+// Forgets every step taken from the state: they lead to the unknown state again, but
+// for those the pattern knows.
 void ForgetSteps(int16_t index)
 {
-    FillEvenBytes(cache.next + index * RowSize, Unknown, RowSize);
-    cache.fresh[index] = true;
+    uint8_t* row = cache.next + index * RowSize;
+    if (index != Unknown && !table.wholeWords && !cache.states[index].inComment) {
+        CopyEvenBytes(row, cache.pattern, RowSize);
+        cache.fresh[index] = false;
+    } else {
+        FillEvenBytes(row, Unknown, RowSize);
+        cache.fresh[index] = true;
+    }
 }
 
 // Gives every byte of the list the step.
@@ -483,13 +498,23 @@ void TakeFromBucket(int16_t index)
     *link = cache.nextOf[index];
 }
 
-// Forgets every remembered step and state.
+// Forgets every remembered step and state but the empty state of the pattern.
 void ClearSteps()
 {
     cache.stateCount = 0;
     memset(cache.firstOf, 0, sizeof cache.firstOf);
     ForgetSteps(Unknown);
     tableState = -1;
+    if (table.wholeWords)
+        return;
+    CombinedState* empty = &cache.states[EmptyState];
+    empty->count = 0;
+    empty->inComment = false;
+    empty->afterWord = false;
+    empty->key = KeyOf(empty);
+    cache.stateCount = 1;
+    AddToBucket(EmptyState);
+    ForgetSteps(EmptyState);
 }
 
 int16_t FindState(const CombinedState* state)
