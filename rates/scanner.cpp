@@ -32,14 +32,15 @@ enum MatcherKind { CommentOpen = 0, CommentClose = 1, Currency = 2 };
 
 struct Matcher {
     const char* start;              // the text looked for, not owned
-    int16_t id;                     // its index when the table was built: where the step
-                                    // cache keeps its position
+    int16_t id;                     // its index, which it keeps (a found one stays in
+                                    // place): where the step cache keeps its position
     const char* current;            // the next character expected; start when reset
     int16_t kind;                   // a MatcherKind
     int16_t slots[CalcSlotCount];   // the records sharing the text, in slot order
     int16_t slotCount;
     bool startsWord;                // the text begins with a letter or digit
     bool endsWord;                  // the text ends with one
+    bool found;                     // a currency text found: no longer stepped
 };
 
 const uint8_t NoId = 0xFF;   // the end of a list of ids
@@ -47,19 +48,17 @@ const uint8_t NoId = 0xFF;   // the end of a list of ids
 struct MatcherTable {
     Matcher matchers[MatcherCapacity];
     int16_t firstCurrency;   // 2 when comments are skipped, else 0
-    int16_t liveCount;       // matchers in use, comment matchers included
-    // What lets a step visit only the matchers it may change. Ids ascend with the
-    // matchers' indices, so that ids in ascending order are matchers in index order.
-    // begun: the ids of the matchers not at their start, ascending; firstStarter and
-    // nextStarter: for each upper-cased byte, the ids of the matchers whose text begins
-    // with it, ascending (a matcher at its start that the byte does not begin stays as it
-    // is); the index and the matcher of each id.
+    int16_t liveCount;       // matchers in use, comment matchers and found ones included
+    int16_t unfound;         // the currency matchers not found yet
+    // What lets a step visit only the matchers it may change (an id is a matcher's
+    // index): begun: the ids of the matchers not at their start, ascending; firstStarter
+    // and nextStarter: for each upper-cased byte, the ids of the matchers not found yet
+    // whose text begins with it, ascending (a matcher at its start that the byte does not
+    // begin stays as it is).
     uint8_t begun[MatcherCapacity];
     int16_t begunCount;
     uint8_t firstStarter[256];
     uint8_t nextStarter[MatcherCapacity];
-    int16_t indexOf[MatcherCapacity];
-    Matcher* byId[MatcherCapacity];
     bool inComment;          // the active range is the comment closing alone
     bool wholeWords;         // texts match only as whole words
     bool afterWord;          // whole words: the byte before the next one continues a word
@@ -204,8 +203,7 @@ void SetUpMatcher(int16_t index, const char* text, int16_t kind)
         link = &table.nextStarter[*link];
     *link = static_cast<uint8_t>(index);
     table.nextStarter[index] = NoId;
-    table.indexOf[index] = index;
-    table.byId[index] = m;
+    m->found = false;
     m->startsWord = wordByte[static_cast<uint8_t>(text[0])] != 0;
     m->endsWord = wordByte[static_cast<uint8_t>(text[strlen(text) - 1])] != 0;
 }
@@ -242,6 +240,7 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
         Matcher* m = &table.matchers[i];
         m->slots[m->slotCount++] = slot;
     }
+    table.unfound = static_cast<int16_t>(table.liveCount - table.firstCurrency);
 }
 
 // Feeds one character to the matchers from rangeStart up to rangeEnd, in ascending
@@ -267,12 +266,12 @@ int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
     if (table.wholeWords) {
         for (int16_t k = 0; k < count; k++) {
             uint8_t id = begun[k];
-            Matcher* m = table.byId[id];
+            Matcher* m = &table.matchers[id];
             if (id < lowest || id > highest || *m->current != '\0')
                 continue;
             if (!word) {
                 table.givenBack = true;
-                return table.indexOf[id];
+                return id;
             }
             m->current = m->start;
             count = DropId(begun, count, id);
@@ -297,7 +296,7 @@ int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
             starter = table.nextStarter[starter];
         if (!atStart)
             k++;
-        Matcher* m = table.byId[id];
+        Matcher* m = &table.matchers[id];
         if (id < lowest || id > highest || (atStart && m->startsWord && skipWordStarts)) {
             if (!atStart)
                 stepped[steppedCount++] = id;   // outside the range: as it was
@@ -310,7 +309,7 @@ int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
         m->current++;
         stepped[steppedCount++] = id;
         if (*m->current == '\0' && !(table.wholeWords && m->endsWord)) {
-            found = table.indexOf[id];
+            found = id;
             for (; k < count; k++)
                 stepped[steppedCount++] = begun[k];   // the later ones keep their state
             break;
@@ -351,25 +350,19 @@ int16_t StepTable(int16_t c)
     return -1;
 }
 
-// Drops a found currency matcher: the ones before it are reset, the ones after it move
-// down one place and are reset, so that every remaining text starts afresh.
+// Drops a found currency matcher from the scan: it begins no step again, and every
+// remaining text starts afresh.
 void RemoveMatcher(int16_t d)
 {
-    const Matcher* gone = &table.matchers[d];
+    Matcher* gone = &table.matchers[d];
     uint8_t* link = &table.firstStarter[static_cast<uint8_t>(gone->start[0])];
     while (*link != gone->id)
         link = &table.nextStarter[*link];
     *link = table.nextStarter[gone->id];
-    table.indexOf[gone->id] = -1;
-    for (int16_t i = 0; i < d; i++)
+    gone->found = true;
+    table.unfound--;
+    for (int16_t i = 0; i < table.liveCount; i++)
         table.matchers[i].current = table.matchers[i].start;
-    for (int16_t i = d; i + 1 < table.liveCount; i++) {
-        table.matchers[i] = table.matchers[i + 1];
-        table.matchers[i].current = table.matchers[i].start;
-        table.indexOf[table.matchers[i].id] = i;
-        table.byId[table.matchers[i].id] = &table.matchers[i];
-    }
-    table.liveCount--;
     table.begunCount = 0;
 }
 
@@ -388,7 +381,7 @@ void CaptureState(CombinedState* state)
 {
     for (int16_t k = 0; k < table.begunCount; k++) {
         uint8_t id = table.begun[k];
-        const Matcher* m = table.byId[id];
+        const Matcher* m = &table.matchers[id];
         state->places[k].id = id;
         state->places[k].offset = static_cast<uint8_t>(m->current - m->start);
     }
@@ -443,12 +436,12 @@ void RestoreState(uint8_t index)
         return;
     const CombinedState* state = &cache.states[index];
     for (int16_t k = 0; k < table.begunCount; k++) {
-        Matcher* m = table.byId[table.begun[k]];
+        Matcher* m = &table.matchers[table.begun[k]];
         m->current = m->start;
     }
     for (int16_t k = 0; k < state->count; k++) {
         uint8_t id = state->places[k].id;
-        Matcher* m = table.byId[id];
+        Matcher* m = &table.matchers[id];
         m->current = m->start + state->places[k].offset;
         table.begun[k] = id;
     }
@@ -1014,7 +1007,7 @@ void ScanMatchers(CurrencyRecord* records)
     SortBytes();
     ClearSteps();
     generation++;
-    while (table.liveCount > table.firstCurrency) {
+    while (table.unfound > 0) {
         int16_t found = RunSteps();
         if (found < 0)
             return;
@@ -1045,10 +1038,11 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     if (!CloseByteStream(&stream))
         ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
 
-    if (table.liveCount > table.firstCurrency) {
+    if (table.unfound > 0) {
         ReportWarning("Entries in cfg file not found in %s\n", job->dataFile);
         for (int16_t i = table.firstCurrency; i < table.liveCount; i++)
-            ReportWarning("%s\n", table.matchers[i].start);
+            if (!table.matchers[i].found)
+                ReportWarning("%s\n", table.matchers[i].start);
         return 1;
     }
     int16_t result = 0;
