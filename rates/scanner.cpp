@@ -67,8 +67,9 @@ struct MatcherTable {
 };
 
 // The remembered steps. States are numbered from 0 as they are met (state 0 is set up
-// first when whole words are off, see pattern); the last number is the unknown state, which every step not taken yet leads to (and a step that completes
-// a currency text, or reads the sentinel), and which every byte leaves as it is.
+// first when whole words are off, see pattern); the last number is the unknown state,
+// which every step not taken yet leads to (and a step that completes a currency text, or
+// reads the sentinel), and which every byte leaves as it is.
 #ifndef KAMBIO_SCAN_STATES
 #define KAMBIO_SCAN_STATES 64
 #endif
@@ -230,8 +231,10 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
         records[slot].pageText[0] = '\0';
         if (records[slot].state != Configured)
             continue;
+        const char* text = records[slot].searchText;
         int16_t i = table.firstCurrency;
-        while (i < table.liveCount && strcmp(table.matchers[i].start, records[slot].searchText) != 0)
+        while (i < table.liveCount &&
+               (table.matchers[i].start[0] != text[0] || strcmp(table.matchers[i].start, text) != 0))
             i++;
         if (i == table.liveCount) {
             SetUpMatcher(i, records[slot].searchText, Currency);
@@ -410,8 +413,10 @@ void SortBytes()
     uint8_t* held = cache.held;
     uint8_t* inert = cache.inert[0];
     uint8_t* inertWord = cache.inert[1];
+    cache.pattern[Sentinel] = Unknown;
     for (int16_t c = 1; c < 256; c++) {
         uint8_t kind = cache.kindOf[c];
+        cache.pattern[c] = kind == 1 ? EmptyState : Unknown;
         if (kind == 1)
             *inert++ = static_cast<uint8_t>(c);
         else if (kind == 0)
@@ -422,8 +427,6 @@ void SortBytes()
     *held = Sentinel;
     *inert = Sentinel;
     *inertWord = Sentinel;
-    for (int16_t c = 0; c < 256; c++)
-        cache.pattern[c] = cache.kindOf[c] == 1 ? EmptyState : Unknown;
 }
 
 // The state the matchers stand at, when it is a remembered one; -1 when they may have
