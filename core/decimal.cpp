@@ -613,14 +613,15 @@ struct Scaled {
 // The 16 digits of four groups of four, the last group first in groups.
 void SpreadGroups(const uint16_t* groups, uint8_t* digit)
 {
+    // One word division a digit gives both the digit and the rest.
     for (int16_t g = 3; g >= 0; g--) {
-        uint16_t four = groups[g];
-        digit[3] = static_cast<uint8_t>(four % 10);
-        four = static_cast<uint16_t>(four / 10);
-        digit[2] = static_cast<uint8_t>(four % 10);
-        four = static_cast<uint16_t>(four / 10);
-        digit[1] = static_cast<uint8_t>(four % 10);
-        digit[0] = static_cast<uint8_t>(four / 10);
+        uint32_t division = DivideWords(0, groups[g], 10);
+        digit[3] = static_cast<uint8_t>(division >> 16);
+        division = DivideWords(0, static_cast<uint16_t>(division), 10);
+        digit[2] = static_cast<uint8_t>(division >> 16);
+        division = DivideWords(0, static_cast<uint16_t>(division), 10);
+        digit[1] = static_cast<uint8_t>(division >> 16);
+        digit[0] = static_cast<uint8_t>(division);
         digit += 4;
     }
 }
@@ -891,8 +892,8 @@ void ChooseShortest(const Scaled* s, bool inclusive, uint8_t* digits, int16_t* e
     }
     *exponent = s->exponent;
     int16_t at = static_cast<int16_t>(DigitCount - 1 - j);   // the digit of 10^j
-    for (int16_t k = 0; k < DigitCount; k++)
-        digits[k] = k <= at ? s->digits[k] : 0;
+    memcpy(digits, s->digits, static_cast<size_t>(at + 1));
+    memset(digits + at + 1, 0, static_cast<size_t>(DigitCount - 1 - at));
     if (takeFloor)
         return;
     for (; at >= 0 && digits[at] == 9; at--)
