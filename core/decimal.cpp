@@ -911,7 +911,7 @@ void ChooseShortest(const Scaled* s, bool inclusive, uint8_t* digits, int16_t* e
 void FormShortestDigits(double value, uint8_t* digits, int16_t* exponent)
 {
     uint16_t words[4];
-    memcpy(words, &value, sizeof words);
+    SplitRealWords(value, words);
     int16_t biased = static_cast<int16_t>((words[3] >> 4) & 0x7FF);
     bool fractionZero = (words[3] & 0x000F) == 0 && (words[2] | words[1] | words[0]) == 0;
     words[3] = static_cast<uint16_t>((words[3] & 0x000F) | 0x0010);

@@ -9,6 +9,7 @@
 #include "core/real.h"
 
 #include "core/wide.h"
+#include "words.h"
 
 #include <string.h>
 
@@ -19,18 +20,14 @@ const uint16_t SignWord = 0x8000;      // the sign bit in the top word
 const uint16_t TopFraction = 0x000F;   // the fraction's bits in the top word
 const uint16_t QuietWord = 0x0008;     // the quiet bit of a NaN in the top word
 
-Wide WideOf(double value)
+void SetWideOf(double value, Wide* x)
 {
-    Wide x;
-    memcpy(&x, &value, sizeof x);
-    return x;
+    SplitRealWords(value, x->w);
 }
 
 double RealOfWide(const Wide* x)
 {
-    double value;
-    memcpy(&value, x, sizeof value);
-    return value;
+    return JoinRealWords(x->w);
 }
 
 // A double's parts: its sign, biased exponent and fraction (the top word's four bits only).
@@ -42,7 +39,7 @@ struct Unpacked {
 
 void Unpack(double value, Unpacked* u)
 {
-    u->fraction = WideOf(value);
+    SetWideOf(value, &u->fraction);
     uint16_t top = u->fraction.w[3];
     u->negative = (top & SignWord) != 0;
     u->exponent = static_cast<int16_t>((top >> 4) & MaxExponent);
@@ -90,7 +87,8 @@ bool IsNaN(const Unpacked* u)
 // The NaN an operation with a NaN operand gives: the first NaN, quieted.
 double PassNaN(double a, const Unpacked* ua, double b)
 {
-    Wide bits = WideOf(IsNaN(ua) ? a : b);
+    Wide bits;
+    SetWideOf(IsNaN(ua) ? a : b, &bits);
     bits.w[3] |= QuietWord;
     return RealOfWide(&bits);
 }
@@ -389,15 +387,18 @@ double DivideReals(double a, double b)
 
 double NegateReal(double a)
 {
-    Wide bits = WideOf(a);
+    Wide bits;
+    SetWideOf(a, &bits);
     bits.w[3] ^= SignWord;
     return RealOfWide(&bits);
 }
 
 int16_t CompareReals(double a, double b)
 {
-    Wide x = WideOf(a);
-    Wide y = WideOf(b);
+    Wide x;
+    SetWideOf(a, &x);
+    Wide y;
+    SetWideOf(b, &y);
     bool negativeX = (x.w[3] & SignWord) != 0;
     bool negativeY = (y.w[3] & SignWord) != 0;
     x.w[3] &= 0x7FFF;   // the magnitudes, which order the bits
@@ -431,13 +432,15 @@ bool RealsEqual(double a, double b)
 
 bool RealIsPositiveFinite(double a)
 {
-    Wide bits = WideOf(a);
+    Wide bits;
+    SetWideOf(a, &bits);
     return (bits.w[3] & 0x8000) == 0 && (bits.w[3] & 0x7FF0) != 0x7FF0 && !IsZeroWide(&bits);
 }
 
 bool RealIsFinite(double a)
 {
-    Wide bits = WideOf(a);
+    Wide bits;
+    SetWideOf(a, &bits);
     return (bits.w[3] & 0x7FF0) != 0x7FF0;
 }
 

@@ -2,7 +2,8 @@
 // 32-bit product of two 16-bit words (MUL), a row of such products with their carries,
 // and the division of a 32-bit number by a 16-bit word with a 16-bit quotient (DIV); and
 // fills and copies of blocks a word at a time (REP STOSW, REP MOVSW), which the
-// compiler's own memset and memcpy do a byte at a time when optimizing for size. The
+// compiler's own memset and memcpy do a byte at a time when optimizing for size; and the
+// words of a double as the compiler holds it in registers. The
 // MS-DOS build's form, inline instructions; platform/host/words.h gives the same results
 // in plain C++.
 #ifndef KAMBIO_WORDS_H
@@ -68,6 +69,24 @@ void MultiplyAddRow(uint16_t* to, const uint16_t* b, uint16_t m);
     "mov [di+6], ax"          \
     "mov [di+8], dx"          \
     __parm [__di] [__si] [__cx] __modify __exact [__ax __bx __dx];
+
+// The four words of a double, the lowest first, and the double of four words: the
+// compiler passes and gives a double in AX (its top word), BX, CX and DX.
+void SplitRealWords(double value, uint16_t* words);
+#pragma aux SplitRealWords = \
+    "mov [si], dx"           \
+    "mov [si+2], cx"         \
+    "mov [si+4], bx"         \
+    "mov [si+6], ax"         \
+    __parm [__ax __bx __cx __dx] [__si] __modify __exact [];
+
+double JoinRealWords(const uint16_t* words);
+#pragma aux JoinRealWords = \
+    "mov dx, [si]"           \
+    "mov cx, [si+2]"         \
+    "mov bx, [si+4]"         \
+    "mov ax, [si+6]"         \
+    __parm [__si] __value [__ax __bx __cx __dx] __modify __exact [__ax __bx __cx __dx];
 
 // count words at to, each the value.
 void FillWords(void* to, uint16_t value, uint16_t count);

@@ -1,7 +1,7 @@
 // Word arithmetic of the 16-bit processor that C++ has no one-instruction form for: the
 // 32-bit product of two 16-bit words, a row of such products with their carries, and the
-// division of a 32-bit number by a 16-bit word with a 16-bit quotient; and fills and
-// copies of blocks a word at a time. The host's form, plain C++; platform/dos/words.h
+// division of a 32-bit number by a 16-bit word with a 16-bit quotient; fills and copies
+// of blocks a word at a time; and the words of a double. The host's form, plain C++; platform/dos/words.h
 // gives the same results with the processor's MUL, DIV, REP STOSW and REP MOVSW
 // instructions.
 #ifndef KAMBIO_WORDS_H
@@ -41,6 +41,19 @@ inline void MultiplyAddRow(uint16_t* to, const uint16_t* b, uint16_t m)
         carry = sum >> 16;
     }
     to[4] = static_cast<uint16_t>(carry);
+}
+
+// The four words of a double, the lowest first, and the double of four words.
+inline void SplitRealWords(double value, uint16_t* words)
+{
+    memcpy(words, &value, sizeof value);
+}
+
+inline double JoinRealWords(const uint16_t* words)
+{
+    double value;
+    memcpy(&value, words, sizeof value);
+    return value;
 }
 
 // An even count of bytes at to, each the value, and copied (the blocks do not overlap).
