@@ -106,12 +106,20 @@ double RoundAndPack(bool negative, int32_t exponent, Wide* significand)
                    && significand->w[1] == 0xFFFF && significand->w[0] >= 0x10000 - Half)) {
         return PackInfinity(negative);   // too large, or rounds up to too large
     }
-    uint16_t roundBits = static_cast<uint16_t>(significand->w[0] & 0x3FF);
-    AddToWide(significand, Half);
-    ShiftWideRight(significand, 10);
+    // Half a unit of the last place added, carried up, and the ten bits below it dropped,
+    // a word at a time: the one rounding every operation ends with.
+    uint16_t* w = significand->w;
+    uint16_t roundBits = static_cast<uint16_t>(w[0] & 0x3FF);
+    uint16_t low = static_cast<uint16_t>(w[0] + Half);
+    if (low < Half && ++w[1] == 0 && ++w[2] == 0)
+        ++w[3];
+    w[0] = static_cast<uint16_t>(low >> 10 | w[1] << 6);
+    w[1] = static_cast<uint16_t>(w[1] >> 10 | w[2] << 6);
+    w[2] = static_cast<uint16_t>(w[2] >> 10 | w[3] << 6);
+    w[3] = static_cast<uint16_t>(w[3] >> 10);
     if (roundBits == Half)
-        significand->w[0] &= 0xFFFE;   // a tie goes to the even neighbour
-    if (IsZeroWide(significand))
+        w[0] &= 0xFFFE;   // a tie goes to the even neighbour
+    if ((w[0] | w[1] | w[2] | w[3]) == 0)
         exponent = 0;
     return Pack(negative, static_cast<int16_t>(exponent), significand);
 }
