@@ -26,8 +26,8 @@ bool OpenByteStream(ByteStream* stream, const char* path)
     stream->file = OpenBinaryRead(path);
     if (stream->file == NoFile)
         return false;
-    // The largest block memory allows, in steps of an eighth, then the stream's own.
-    int32_t step = StreamBufferSize / 8 > StreamLeastBlock ? StreamBufferSize / 8 : StreamLeastBlock;
+    // The largest block memory allows, in steps of a sixteenth, then the stream's own.
+    int32_t step = StreamBufferSize / 16 > StreamLeastBlock ? StreamBufferSize / 16 : StreamLeastBlock;
     stream->buffer = 0;
     for (int32_t size = StreamBufferSize; size > StreamLeastBlock && stream->buffer == 0; size -= step) {
         stream->buffer = static_cast<uint8_t*>(AllocMemory(StreamPushBackRoom + size + 4));
