@@ -476,14 +476,17 @@ double RealOfWordParts(bool negative, const uint16_t* mantissa, int32_t power, b
 {
     Wide significand;
     SetWide(&significand, mantissa[3], mantissa[2], mantissa[1], mantissa[0]);
-    int16_t zeros = LeadingZeros(&significand);
-    if (zeros == 64)
-        return PackZero(negative);
-    int16_t lead = static_cast<int16_t>(63 - zeros);   // the leading 1's bit
-    if (lead > 62)
-        ShiftWideRightSticky(&significand, 1);
-    else
-        ShiftWideLeft(&significand, static_cast<int16_t>(62 - lead));
+    int16_t lead = 62;   // the leading 1's bit, where it already stands in most calls
+    if ((mantissa[3] & 0xC000) != 0x4000) {
+        int16_t zeros = LeadingZeros(&significand);
+        if (zeros == 64)
+            return PackZero(negative);
+        lead = static_cast<int16_t>(63 - zeros);
+        if (lead > 62)
+            ShiftWideRightSticky(&significand, 1);
+        else
+            ShiftWideLeft(&significand, static_cast<int16_t>(62 - lead));
+    }
     if (sticky)
         significand.w[0] |= 1;
     int32_t exponent = power + lead + 1022;
