@@ -765,21 +765,30 @@ bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNearer, Sca
     bool below = AnyBitBelow(rest, static_cast<int16_t>(t - 1));
     s->half = static_cast<int16_t>(!halfBit ? -1 : (below ? 1 : 0));
     s->restZero = !halfBit && !below;
-    // The digits: four divisions by 10^4 leave the first one.
+    // The digits: four divisions by 10^4 leave the first one. The number is below 10^17,
+    // so that its top word is below 10^4, and each quotient has fewer words: below 10^13
+    // (a top word below 10^4 again), 10^9 and 10^5 (a top word of 0 or 1).
     uint16_t groups[4];
-    int16_t top = 3;
-    for (int16_t g = 0; g < 4; g++) {
-        while (top > 0 && whole.w[top] == 0)
-            top--;
-        uint16_t remainder = 0;
-        for (int16_t i = top; i >= 0; i--) {
-            uint32_t division = DivideWords(remainder, whole.w[i], 10000);
-            whole.w[i] = static_cast<uint16_t>(division);
-            remainder = static_cast<uint16_t>(division >> 16);
-        }
-        groups[g] = remainder;
-    }
-    s->digits[0] = static_cast<uint8_t>(whole.w[0]);
+    uint32_t d = DivideWords(whole.w[3], whole.w[2], 10000);
+    uint16_t a2 = static_cast<uint16_t>(d);
+    d = DivideWords(static_cast<uint16_t>(d >> 16), whole.w[1], 10000);
+    uint16_t a1 = static_cast<uint16_t>(d);
+    d = DivideWords(static_cast<uint16_t>(d >> 16), whole.w[0], 10000);
+    uint16_t a0 = static_cast<uint16_t>(d);
+    groups[0] = static_cast<uint16_t>(d >> 16);
+    d = DivideWords(a2, a1, 10000);
+    uint16_t b1 = static_cast<uint16_t>(d);
+    d = DivideWords(static_cast<uint16_t>(d >> 16), a0, 10000);
+    uint16_t b0 = static_cast<uint16_t>(d);
+    groups[1] = static_cast<uint16_t>(d >> 16);
+    d = DivideWords(0, b1, 10000);
+    uint16_t c1 = static_cast<uint16_t>(d);
+    d = DivideWords(static_cast<uint16_t>(d >> 16), b0, 10000);
+    uint16_t c0 = static_cast<uint16_t>(d);
+    groups[2] = static_cast<uint16_t>(d >> 16);
+    d = DivideWords(c1, c0, 10000);
+    groups[3] = static_cast<uint16_t>(d >> 16);
+    s->digits[0] = static_cast<uint8_t>(d);
     SpreadGroups(groups, s->digits + 1);
     // The midpoints to the neighbours, in units of the last digit from the digits: above,
     // (2 rest + 5^q) / 2^(t + 1); below, (2 rest - 5^q) / 2^(t + 1), or (4 rest - 5^q) /
