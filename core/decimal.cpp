@@ -794,14 +794,15 @@ bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNearer, Sca
     // (2 rest + 5^q) / 2^(t + 1); below, (2 rest - 5^q) / 2^(t + 1), or (4 rest - 5^q) /
     // 2^(t + 2) when the lower neighbour is nearer. The rest is below 2^t and 5^q below
     // 2^(t + 5), so that five words hold each sum.
-    const uint16_t* five = FivePowers[q].w;
+    const uint16_t* power5 = FivePowers[q].w;
+    const uint16_t five[5] = {power5[0], power5[1], power5[2], power5[3], 0};
     uint16_t sum[6];
     uint16_t shifted = 0;   // the bit shifted up out of the word before
     uint16_t carry = 0;
     for (int16_t i = 0; i < 5; i++) {
         uint16_t doubled = static_cast<uint16_t>(rest[i] << 1 | shifted);
         shifted = static_cast<uint16_t>(rest[i] >> 15);
-        uint32_t word = static_cast<uint32_t>(doubled) + (i < 4 ? five[i] : 0) + carry;
+        uint32_t word = static_cast<uint32_t>(doubled) + five[i] + carry;
         sum[i] = static_cast<uint16_t>(word);
         carry = static_cast<uint16_t>(word >> 16);
     }
@@ -817,18 +818,16 @@ bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNearer, Sca
         shifted = static_cast<uint16_t>(rest[i] >> (16 - shift));
     }
     int16_t order = 0;   // scaled rest against 5^q
-    for (int16_t i = 4; i >= 0 && order == 0; i--) {
-        uint16_t term = i < 4 ? five[i] : 0;
-        if (scaledRest[i] != term)
-            order = static_cast<int16_t>(scaledRest[i] < term ? -1 : 1);
-    }
+    for (int16_t i = 4; i >= 0 && order == 0; i--)
+        if (scaledRest[i] != five[i])
+            order = static_cast<int16_t>(scaledRest[i] < five[i] ? -1 : 1);
     if (order >= 0) {
         s->lowGap = 0;
         s->lowExact = order == 0;
     } else {
         uint16_t borrow = 0;
         for (int16_t i = 0; i < 5; i++) {
-            uint32_t word = static_cast<uint32_t>(i < 4 ? five[i] : 0) - scaledRest[i] - borrow;
+            uint32_t word = static_cast<uint32_t>(five[i]) - scaledRest[i] - borrow;
             sum[i] = static_cast<uint16_t>(word);
             borrow = static_cast<uint16_t>((word >> 16) & 1);
         }
