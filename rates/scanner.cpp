@@ -364,8 +364,10 @@ void RemoveMatcher(int16_t d)
     *link = table.nextStarter[gone->id];
     gone->found = true;
     table.unfound--;
-    for (int16_t i = 0; i < table.liveCount; i++)
-        table.matchers[i].current = table.matchers[i].start;
+    for (int16_t k = 0; k < table.begunCount; k++) {
+        Matcher* m = &table.matchers[table.begun[k]];   // the found one among them
+        m->current = m->start;
+    }
     table.begunCount = 0;
 }
 
