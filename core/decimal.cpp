@@ -147,7 +147,7 @@ double ScaleShort(const Wide* m, int16_t scale)
 {
     const int16_t Room = 13;
     uint16_t n[Room];
-    memset(n, 0, sizeof n);
+    FillWords(n, 0, Room);
     if (scale == 0)
         return RoundWordsToDouble(m->w, 4, 0, false);
     if (scale > 0) {

@@ -142,8 +142,7 @@ int16_t LeadingZeros(const Wide* x)
 
 void MultiplyWide(const Wide* a, const Wide* b, uint16_t* product)
 {
-    for (int16_t k = 0; k < 8; k++)
-        product[k] = 0;
+    FillWords(product, 0, 8);
     // Row i adds into product[i] to product[i + 4]: the rows before it reach product[i + 3].
     for (int16_t i = 0; i < 4; i++)
         if (a->w[i] != 0)

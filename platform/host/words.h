@@ -56,6 +56,14 @@ inline double JoinRealWords(const uint16_t* words)
     return value;
 }
 
+// count words at to, each the value.
+inline void FillWords(void* to, uint16_t value, uint16_t count)
+{
+    uint8_t* at = static_cast<uint8_t*>(to);
+    for (uint16_t i = 0; i < count; i++, at += 2)
+        memcpy(at, &value, 2);
+}
+
 // An even count of bytes at to, each the value, and copied (the blocks do not overlap).
 inline void FillEvenBytes(uint8_t* to, uint8_t value, uint16_t count)
 {
