@@ -259,9 +259,9 @@ int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
 {
     if (rangeStart >= rangeEnd)
         return -1;
-    // The range in ids: the ids of its first and last matchers, and every one between.
-    uint8_t lowest = static_cast<uint8_t>(table.matchers[rangeStart].id);
-    uint8_t highest = static_cast<uint8_t>(table.matchers[rangeEnd - 1].id);
+    // The range in ids, which are the matchers' indices.
+    uint8_t lowest = static_cast<uint8_t>(rangeStart);
+    uint8_t highest = static_cast<uint8_t>(rangeEnd - 1);
     char upper = static_cast<char>(UpperCase(c));
     bool word = wordByte[c] != 0;
     uint8_t* begun = table.begun;
