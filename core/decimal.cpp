@@ -302,13 +302,16 @@ double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale)
 
 double ConvertDecimalGroups(const uint16_t* groups, int16_t count, int32_t scale)
 {
+    if (count > 5)
+        count = 5;   // the groups read
     while (count > 0 && groups[count - 1] == 0) {
         count--;
         scale += 4;   // a group of zeros at the end is a power of ten
     }
     if (count == 0)
         return 0.0;
-    if (count <= 5 && groups[0] <= 9 && scale > -TabledFives && scale < TabledFives) {
+    // Up to 17 digits fit four words: four groups, or five under a single digit.
+    if ((count < 5 || groups[0] <= 9) && scale > -TabledFives && scale < TabledFives) {
         Wide m;
         SetWide(&m, 0, 0, 0, groups[0]);
         int16_t used = 1;
@@ -317,8 +320,6 @@ double ConvertDecimalGroups(const uint16_t* groups, int16_t count, int32_t scale
         return ScaleShort(&m, static_cast<int16_t>(scale));
     }
     uint8_t digits[4 * 5];
-    if (count > 5)
-        count = 5;   // the groups read
     for (int16_t g = 0; g < count; g++) {
         uint16_t group = groups[g];
         for (int16_t k = 3; k >= 0; k--) {

@@ -17,8 +17,7 @@ double ConvertDecimalText(const char* text, const char** end);
 double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale);
 
 // The same for an integer given as groups of four digits (values 0 to 9999, the most
-// significant first): five groups at most (any more are not read), the first of them a
-// single digit when there are five.
+// significant first): five groups at most, any more are not read.
 double ConvertDecimalGroups(const uint16_t* groups, int16_t count, int32_t scale);
 
 // The shortest decimal of at most 17 significant digits that converts back to value (of

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +103,46 @@ TEST(ConvertDecimalText, AgreesWithACorrectlyRoundingLibraryOnRandomNumbers)
         if (random() % 2 != 0)
             text += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
         EXPECT_EQ(ConvertDecimalText(text.c_str(), nullptr), strtod(text.c_str(), nullptr)) << text;
+    }
+}
+
+// Groups of four digits give what the same digits give as text, on the quick path (up to
+// 17 digits within the table of powers) and off it: 20 digits, scales beyond the table,
+// groups of zeros at the end, and groups past the fifth, which are not read.
+TEST(ConvertDecimalGroups, GivesWhatTheSameDigitsGiveAsText)
+{
+    struct GroupCase {
+        std::vector<uint16_t> groups;
+        int scale;
+        const char* text;
+    };
+    const GroupCase cases[] = {
+        {{1, 850, 0, 0, 0}, -16, "1.085"},
+        {{2, 1749, 9999, 9999, 9998}, -16, "2.1749999999999998"},
+        {{9, 9999, 9999, 9999, 9999}, 0, "99999999999999999"},
+        {{1234, 5678, 9012, 3456, 7890}, -10, "1234567890.1234567890"},
+        {{7, 0, 0, 0, 1}, 300, "7000000000000001e300"},
+        {{5, 0, 0, 0, 0}, -340, "5e-324"},
+        {{0, 0, 0, 0, 0}, -5, "0"},
+        {{0, 12}, -2, "0.12"},
+        {{4, 4, 4, 4, 4, 4}, -17, "0.40004000400040004"},
+    };
+    for (const GroupCase& c : cases) {
+        double value = ConvertDecimalGroups(c.groups.data(), static_cast<int16_t>(c.groups.size()), c.scale);
+        EXPECT_EQ(value, strtod(c.text, nullptr)) << c.text;
+    }
+    std::mt19937 random(1222);
+    for (int round = 0; round < 20000; round++) {
+        uint16_t groups[5];
+        std::string digits;
+        for (uint16_t& group : groups) {
+            group = static_cast<uint16_t>(random() % 4 == 0 ? 0 : random() % 10000);
+            std::string four = std::to_string(group);
+            digits += std::string(4 - four.size(), '0') + four;
+        }
+        int scale = static_cast<int>(random() % 80) - 50;
+        std::string text = digits + "e" + std::to_string(scale);
+        EXPECT_EQ(ConvertDecimalGroups(groups, 5, scale), strtod(text.c_str(), nullptr)) << text;
     }
 }
 
