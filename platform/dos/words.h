@@ -1,11 +1,10 @@
 // Word arithmetic of the 16-bit processor that C++ has no one-instruction form for: the
 // 32-bit product of two 16-bit words (MUL), a row of such products with their carries,
-// and the division of a 32-bit number by a 16-bit word with a 16-bit quotient (DIV); and
-// fills and copies of blocks a word at a time (REP STOSW, REP MOVSW), which the
-// compiler's own memset and memcpy do a byte at a time when optimizing for size; and the
-// words of a double as the compiler holds it in registers. The
-// MS-DOS build's form, inline instructions; platform/host/words.h gives the same results
-// in plain C++.
+// and the division of a 32-bit number by a 16-bit word with a 16-bit quotient (DIV).
+// Also fills and copies of blocks a word at a time (REP STOSW, REP MOVSW), which the
+// compiler's own memset and memcpy do a byte at a time when optimizing for size, and the
+// words of a double as the compiler holds it in registers. The MS-DOS build's form,
+// inline instructions; platform/host/words.h gives the same results in plain C++.
 #ifndef KAMBIO_WORDS_H
 #define KAMBIO_WORDS_H
 

@@ -1,9 +1,9 @@
 // Word arithmetic of the 16-bit processor that C++ has no one-instruction form for: the
 // 32-bit product of two 16-bit words, a row of such products with their carries, and the
 // division of a 32-bit number by a 16-bit word with a 16-bit quotient; fills and copies
-// of blocks a word at a time; and the words of a double. The host's form, plain C++; platform/dos/words.h
-// gives the same results with the processor's MUL, DIV, REP STOSW and REP MOVSW
-// instructions.
+// of blocks a word at a time; and the words of a double. The host's form, plain C++;
+// platform/dos/words.h gives the same results with the processor's MUL, DIV, REP STOSW
+// and REP MOVSW instructions, and the registers the compiler holds a double in.
 #ifndef KAMBIO_WORDS_H
 #define KAMBIO_WORDS_H
 
