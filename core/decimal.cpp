@@ -120,10 +120,20 @@ double RoundWordsToDouble(const uint16_t* n, int16_t count, int32_t power, bool 
     int16_t from = static_cast<int16_t>(16 * top + WordLength(n[top]) - 63);
     int16_t word = static_cast<int16_t>(from >> 4);
     int16_t bits = static_cast<int16_t>(from & 15);
-    for (int16_t k = 0; k < 4; k++) {
-        uint16_t low = n[word + k];
-        uint16_t high = word + k + 1 <= top ? n[word + k + 1] : 0;
-        words[k] = bits == 0 ? low : static_cast<uint16_t>(low >> bits | high << (16 - bits));
+    // The leading 1 lies in the fourth word from word on, or in the fifth when bits are
+    // shifted in from it; with none to shift, the four words are taken as they are.
+    const uint16_t* at = n + word;
+    if (bits == 0) {
+        words[0] = at[0];
+        words[1] = at[1];
+        words[2] = at[2];
+        words[3] = at[3];
+    } else {
+        int16_t back = static_cast<int16_t>(16 - bits);
+        words[0] = static_cast<uint16_t>(at[0] >> bits | at[1] << back);
+        words[1] = static_cast<uint16_t>(at[1] >> bits | at[2] << back);
+        words[2] = static_cast<uint16_t>(at[2] >> bits | at[3] << back);
+        words[3] = static_cast<uint16_t>(at[3] >> bits | (word + 4 <= top ? at[4] << back : 0));
     }
     if (bits != 0 && static_cast<uint16_t>(n[word] << (16 - bits)) != 0)
         sticky = true;
