@@ -32,8 +32,13 @@ void PutField(Output* o, const char* text, int16_t precision, int16_t width, boo
     if (!left)
         for (int16_t i = length; i < width; i++)
             Put(o, ' ');
-    for (int16_t i = 0; i < length; i++)
-        Put(o, text[i]);
+    int16_t fits = static_cast<int16_t>(o->room - 1 - o->length);   // as Put would take them
+    if (fits > length)
+        fits = length;
+    if (fits > 0) {
+        memcpy(o->out + o->length, text, static_cast<size_t>(fits));
+        o->length = static_cast<int16_t>(o->length + fits);
+    }
     if (left)
         for (int16_t i = length; i < width; i++)
             Put(o, ' ');
