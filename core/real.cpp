@@ -18,6 +18,7 @@ namespace {
 const int16_t MaxExponent = 0x7FF;
 const uint16_t SignWord = 0x8000;      // the sign bit in the top word
 const uint16_t TopFraction = 0x000F;   // the fraction's bits in the top word
+const uint16_t HiddenWord = 0x0010;    // bit 52, a normal significand's leading 1, in the top word
 const uint16_t QuietWord = 0x0008;     // the quiet bit of a NaN in the top word
 
 void SetWideOf(double value, Wide* x)
@@ -327,8 +328,8 @@ double MultiplyReals(double a, double b)
     if (y.exponent == 0)
         NormaliseSubnormal(&y);
     int32_t expZ = static_cast<int32_t>(x.exponent) + y.exponent - 0x3FF;
-    SetBit(&x.fraction, 52);
-    SetBit(&y.fraction, 52);
+    x.fraction.w[3] |= HiddenWord;
+    y.fraction.w[3] |= HiddenWord;
     // The product of the two 53-bit significands has its leading 1 at bit 105 or 104:
     // the 64 bits from 43 or 42 up put it at 62, the bits below are sticky.
     uint16_t product[8];
