@@ -70,7 +70,7 @@ BigNumber number;      // the decimal's digits as one integer, then scaled
 uint16_t group;        // the digits gathered since the last four went into number
 int16_t groupDigits;
 
-bool IsDigit(char c)
+inline bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -255,11 +255,6 @@ bool OutOfRange(int32_t magnitude, double* value)
 }
 
 }  // namespace
-
-bool IsTextSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 const char* SkipSpaceAndSign(const char* text, bool* negative)
 {
@@ -857,12 +852,12 @@ struct Interval {
     bool inclusive;   // the interval holds its ends (the value's mantissa is even)
 };
 
-bool FloorIn(const Interval* in, int16_t below)
+inline bool FloorIn(const Interval* in, int16_t below)
 {
     return in->inclusive && in->s->lowExact ? below <= in->s->lowGap : below < in->s->lowGap;
 }
 
-bool CeilIn(const Interval* in, int16_t above)
+inline bool CeilIn(const Interval* in, int16_t above)
 {
     const Scaled* s = in->s;
     return in->inclusive ? above <= s->highGap : (above < s->highGap || (above == s->highGap && !s->highExact));

@@ -40,7 +40,10 @@ int16_t FormatFixedDecimal(double value, int16_t decimals, char* text, int16_t r
 
 // True for the white space of configuration text and number reading: tab, line feed,
 // vertical tab, form feed, carriage return and space.
-bool IsTextSpace(char c);
+inline bool IsTextSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Skips white space and an optional sign at the start of text; gives the first character
 // after them, and in negative whether the sign was '-'.

@@ -26,27 +26,6 @@ int16_t WordLength(uint16_t word)
     return high != 0 ? static_cast<int16_t>(8 + ByteLength[high]) : ByteLength[word & 0xFF];
 }
 
-void SetWide(Wide* x, uint16_t w3, uint16_t w2, uint16_t w1, uint16_t w0)
-{
-    x->w[0] = w0;
-    x->w[1] = w1;
-    x->w[2] = w2;
-    x->w[3] = w3;
-}
-
-bool IsZeroWide(const Wide* x)
-{
-    return (x->w[0] | x->w[1] | x->w[2] | x->w[3]) == 0;
-}
-
-int16_t CompareWide(const Wide* a, const Wide* b)
-{
-    for (int16_t i = 3; i >= 0; i--)
-        if (a->w[i] != b->w[i])
-            return a->w[i] < b->w[i] ? -1 : 1;
-    return 0;
-}
-
 uint16_t AddWide(Wide* a, const Wide* b)
 {
     uint16_t carry = 0;

@@ -11,10 +11,26 @@ struct Wide {
 };
 
 // x = the four words, the highest first.
-void SetWide(Wide* x, uint16_t w3, uint16_t w2, uint16_t w1, uint16_t w0);
-bool IsZeroWide(const Wide* x);
+inline void SetWide(Wide* x, uint16_t w3, uint16_t w2, uint16_t w1, uint16_t w0)
+{
+    x->w[0] = w0;
+    x->w[1] = w1;
+    x->w[2] = w2;
+    x->w[3] = w3;
+}
+
+inline bool IsZeroWide(const Wide* x)
+{
+    return (x->w[0] | x->w[1] | x->w[2] | x->w[3]) == 0;
+}
 // -1, 0 or 1 as a is below, equal to or above b.
-int16_t CompareWide(const Wide* a, const Wide* b);
+inline int16_t CompareWide(const Wide* a, const Wide* b)
+{
+    for (int16_t i = 3; i >= 0; i--)
+        if (a->w[i] != b->w[i])
+            return a->w[i] < b->w[i] ? -1 : 1;
+    return 0;
+}
 // a += b; gives the carry out.
 uint16_t AddWide(Wide* a, const Wide* b);
 // a -= b, where a >= b.

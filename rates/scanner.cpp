@@ -153,18 +153,18 @@ const uint8_t wordByte[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
-uint8_t UpperCase(int16_t c)
+inline uint8_t UpperCase(int16_t c)
 {
     return static_cast<uint8_t>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
 }
 
-bool IsDigit(int16_t c)
+inline bool IsDigit(int16_t c)
 {
     return c >= '0' && c <= '9';
 }
 
 // True for a character that continues a number: a digit, a point or a comma.
-bool IsNumberChar(int16_t c)
+inline bool IsNumberChar(int16_t c)
 {
     return IsDigit(c) || c == '.' || c == ',';
 }
@@ -600,7 +600,7 @@ char ShownByte(uint8_t byte)
     return (byte < 0x20 || byte >= 0x7F) ? '~' : static_cast<char>(byte);
 }
 
-void KeepPageByte(int16_t byte)
+inline void KeepPageByte(int16_t byte)
 {
     if (!keepingReport)
         return;
