@@ -339,7 +339,7 @@ int16_t WaitingAtEnd()
 
 // Steps the active range with c, entering or leaving a comment when its marker completes;
 // gives the index of a completed currency text, or -1.
-int16_t StepTable(int16_t c)
+inline int16_t StepTable(int16_t c)
 {
     table.givenBack = false;
     int16_t found = table.inComment ? StepMatchers(c, 0, 1)
@@ -382,7 +382,7 @@ uint16_t KeyOf(const CombinedState* state)
     return static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
 }
 
-void CaptureState(CombinedState* state)
+inline void CaptureState(CombinedState* state)
 {
     for (int16_t k = 0; k < table.begunCount; k++) {
         uint8_t id = table.begun[k];
