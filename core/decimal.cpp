@@ -228,7 +228,7 @@ double ScaleToDouble(int32_t scale)
 
 // m = m x factor + group, over the used words of m (up to four, the product fitting
 // them); gives the words in use after it.
-int16_t AddGroup(Wide* m, int16_t used, uint16_t factor, uint16_t group)
+inline int16_t AddGroup(Wide* m, int16_t used, uint16_t factor, uint16_t group)
 {
     uint16_t carry = group;
     for (int16_t i = 0; i < used; i++) {
@@ -719,7 +719,7 @@ const Wide SeventeenDigitWords = {{0x0000, 0x5D8A, 0x4578, 0x0163}};   // 10^17
 
 // Bits at to at + 15 of the five words d (at below 64), and in exact whether the bits
 // below at are all 0.
-uint16_t GapBits(const uint16_t* d, int16_t at, bool* exact)
+inline uint16_t GapBits(const uint16_t* d, int16_t at, bool* exact)
 {
     int16_t word = static_cast<int16_t>(at >> 4);
     int16_t bits = static_cast<int16_t>(at & 15);
@@ -732,7 +732,7 @@ uint16_t GapBits(const uint16_t* d, int16_t at, bool* exact)
     return static_cast<uint16_t>(d[word] >> bits | d[word + 1] << (16 - bits));
 }
 
-bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNearer, Scaled* s)
+inline bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNearer, Scaled* s)
 {
     int32_t product = static_cast<int32_t>(power + 52) * 78913 + FractionLogs[mantissa[3] & 0x000F];
     int16_t decimalExponent = static_cast<int16_t>(product >= 0 ? product >> 18 : -((-product + 262143) >> 18));
@@ -869,7 +869,7 @@ inline bool CeilIn(const Interval* in, int16_t above)
 // below 100, so that for j >= 2 a multiple can only lie in the interval when the digits
 // from the hundreds up to 10^(j - 1) are all 0 (the one below) or all 9 (the one above),
 // and then lies as far off as for j = 2.
-void ChooseShortest(const Scaled* s, bool inclusive, uint8_t* digits, int16_t* exponent)
+inline void ChooseShortest(const Scaled* s, bool inclusive, uint8_t* digits, int16_t* exponent)
 {
     Interval in = {s, inclusive};
     const uint8_t* tens = s->digits + DigitCount - 1;   // tens[-k]: the digit of 10^k
