@@ -649,7 +649,7 @@ void KeepFoundText(CurrencyRecord* record, const char* text)
 // Each reading gives false when it met a fault: a real run has ended there, a trial has
 // kept the fault and goes on from where the reading left the stream.
 
-int16_t ReadValueByte(const CurrencyRecord* record)
+inline int16_t ReadValueByte(const CurrencyRecord* record)
 {
     int16_t c = ReadStreamByte(&stream);
     if (c == EndOfStream)
