@@ -26,7 +26,7 @@ ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false, nullptr};
 MemFailHandler memFailHandler = PalMemFail;
 
 // Drops white space from both ends of text, in place.
-char* TrimSpace(char* text)
+inline char* TrimSpace(char* text)
 {
     while (IsTextSpace(*text))
         text++;

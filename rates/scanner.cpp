@@ -374,7 +374,7 @@ void RemoveMatcher(int16_t d)
 // ---- The step cache ----
 
 // The hash of a state's matchers and flags, which picks its bucket.
-uint16_t KeyOf(const CombinedState* state)
+inline uint16_t KeyOf(const CombinedState* state)
 {
     uint16_t key = state->count;
     for (int16_t k = 0; k < state->count; k++)
