@@ -114,7 +114,7 @@ uint16_t chunkLeft = 0;
 
 // A small block of the kind from the present chunk, or from a new one; none when the heap
 // has no room for a chunk.
-void* TakeFromChunk(uint16_t kind)
+inline void* TakeFromChunk(uint16_t kind)
 {
     uint16_t need = static_cast<uint16_t>(2 + kind * ClassStep);
     if (chunkLeft < need) {
