@@ -4,7 +4,6 @@
 
 #include "core/decimal.h"
 #include "core/real.h"
-#include "words.h"
 
 #include <string.h>
 
@@ -70,10 +69,8 @@ void EncodeCalcReal(double value, uint8_t* field)
     bool negative = exponent < 0;
     int16_t low = static_cast<int16_t>(negative ? 1000 + exponent : exponent);
     field[2] = static_cast<uint8_t>(negative ? 0x99 : 0x00);
-    uint32_t hundreds = DivideWords(0, static_cast<uint16_t>(low), 100);
-    uint32_t tens = DivideWords(0, static_cast<uint16_t>(hundreds >> 16), 10);
-    field[1] = static_cast<uint8_t>((negative ? 0x90 : 0x00) | static_cast<uint16_t>(hundreds));
-    field[0] = static_cast<uint8_t>(static_cast<uint16_t>(tens) << 4 | static_cast<uint16_t>(tens >> 16));
+    field[1] = static_cast<uint8_t>((negative ? 0x90 : 0x00) | low / 100);
+    field[0] = static_cast<uint8_t>((low / 10 % 10) << 4 | low % 10);
     field[12] = digits[0];
     uint8_t* byte = field + 11;
     for (const uint8_t* pair = digits + 1; pair != digits + MantissaDigits; pair += 2)

@@ -11,6 +11,7 @@
 // particular value in DI.
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/dos/words.h"
 
 #include <conio.h>
 #include <dos.h>
@@ -167,6 +168,16 @@ void FreeMemory(void* memory)
     }
     *static_cast<void**>(memory) = givenBack[*header];
     givenBack[*header] = memory;
+}
+
+void FillEvenBytes(uint8_t* to, uint8_t value, uint16_t count)
+{
+    FillWords(to, static_cast<uint16_t>(value * 0x0101u), static_cast<uint16_t>(count >> 1));
+}
+
+void CopyEvenBytes(uint8_t* to, const uint8_t* from, uint16_t count)
+{
+    CopyWords(to, from, static_cast<uint16_t>(count >> 1));
 }
 
 // ---- Binary files ----

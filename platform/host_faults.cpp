@@ -7,6 +7,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +136,16 @@ void FreeMemory(void* memory)
         return;
     liveAllocations--;
     free(memory);
+}
+
+void FillEvenBytes(uint8_t* to, uint8_t value, uint16_t count)
+{
+    memset(to, value, count);
+}
+
+void CopyEvenBytes(uint8_t* to, const uint8_t* from, uint16_t count)
+{
+    memcpy(to, from, count);
 }
 
 // ---- The end of the process ----

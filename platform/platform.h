@@ -47,6 +47,10 @@ const int16_t EndOfStream = -1;        // what a byte read gives at the end of t
 void* AllocMemory(uint32_t size);
 // Releases memory from AllocMemory; none is ignored.
 void FreeMemory(void* memory);
+// Sets an even count of bytes at to to the value, and copies an even count of bytes (the
+// blocks do not overlap): a word at a time on the palmtop.
+void FillEvenBytes(uint8_t* to, uint8_t value, uint16_t count);
+void CopyEvenBytes(uint8_t* to, const uint8_t* from, uint16_t count);
 
 // ---- Binary files ---------------------------------------------------------
 

@@ -17,7 +17,6 @@
 #include "core/report.h"
 #include "core/status.h"
 #include "platform/platform.h"
-#include "words.h"
 
 #include <stddef.h>
 #include <string.h>

@@ -103,15 +103,4 @@ void CopyWords(void* to, const void* from, uint16_t count);
     "rep movsw"          \
     __parm [__di] [__si] [__cx] __modify __exact [__di __si __cx __es];
 
-// An even count of bytes at to, each the value, and copied; a word at a time.
-inline void FillEvenBytes(uint8_t* to, uint8_t value, uint16_t count)
-{
-    FillWords(to, static_cast<uint16_t>(value * 0x0101u), static_cast<uint16_t>(count >> 1));
-}
-
-inline void CopyEvenBytes(uint8_t* to, const uint8_t* from, uint16_t count)
-{
-    CopyWords(to, from, static_cast<uint16_t>(count >> 1));
-}
-
 #endif

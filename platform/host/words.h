@@ -1,9 +1,9 @@
 // Word arithmetic of the 16-bit processor that C++ has no one-instruction form for: the
 // 32-bit product of two 16-bit words, a row of such products with their carries, and the
-// division of a 32-bit number by a 16-bit word with a 16-bit quotient; fills and copies
-// of blocks a word at a time; and the words of a double. The host's form, plain C++;
-// platform/dos/words.h gives the same results with the processor's MUL, DIV, REP STOSW
-// and REP MOVSW instructions, and the registers the compiler holds a double in.
+// division of a 32-bit number by a 16-bit word with a 16-bit quotient; fills of words;
+// and the words of a double. The host's form, plain C++; platform/dos/words.h gives the
+// same results with the processor's MUL, DIV and REP STOSW instructions, and the
+// registers the compiler holds a double in.
 #ifndef KAMBIO_WORDS_H
 #define KAMBIO_WORDS_H
 
@@ -62,17 +62,6 @@ inline void FillWords(void* to, uint16_t value, uint16_t count)
     uint8_t* at = static_cast<uint8_t*>(to);
     for (uint16_t i = 0; i < count; i++, at += 2)
         memcpy(at, &value, 2);
-}
-
-// An even count of bytes at to, each the value, and copied (the blocks do not overlap).
-inline void FillEvenBytes(uint8_t* to, uint8_t value, uint16_t count)
-{
-    memset(to, value, count);
-}
-
-inline void CopyEvenBytes(uint8_t* to, const uint8_t* from, uint16_t count)
-{
-    memcpy(to, from, count);
 }
 
 #endif
