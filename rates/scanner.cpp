@@ -31,8 +31,6 @@ enum MatcherKind { CommentOpen = 0, CommentClose = 1, Currency = 2 };
 
 struct Matcher {
     const char* start;              // the text looked for, not owned
-    int16_t id;                     // its index, which it keeps (a found one stays in
-                                    // place): where the step cache keeps its position
     const char* current;            // the next character expected; start when reset
     int16_t kind;                   // a MatcherKind
     int16_t slots[CalcSlotCount];   // the records sharing the text, in slot order
@@ -49,8 +47,9 @@ struct MatcherTable {
     int16_t firstCurrency;   // 2 when comments are skipped, else 0
     int16_t liveCount;       // matchers in use, comment matchers and found ones included
     int16_t unfound;         // the currency matchers not found yet
-    // What lets a step visit only the matchers it may change (an id is a matcher's
-    // index): begun: the ids of the matchers not at their start, ascending; firstStarter
+    // What lets a step visit only the matchers it may change, by id: a matcher's index,
+    // which it keeps (a found one stays in place), and where the step cache keeps its
+    // position. begun: the ids of the matchers not at their start, ascending; firstStarter
     // and nextStarter: for each upper-cased byte, the ids of the matchers not found yet
     // whose text begins with it, ascending (a matcher at its start that the byte does not
     // begin stays as it is).
@@ -185,7 +184,7 @@ void ResetMatcher(int16_t index)
 {
     Matcher* m = &table.matchers[index];
     if (m->current != m->start)
-        table.begunCount = DropId(table.begun, table.begunCount, static_cast<uint8_t>(m->id));
+        table.begunCount = DropId(table.begun, table.begunCount, static_cast<uint8_t>(index));
     m->current = m->start;
 }
 
@@ -195,7 +194,6 @@ void SetUpMatcher(int16_t index, const char* text, int16_t kind)
     m->start = text;
     m->current = text;
     m->kind = kind;
-    m->id = index;
     m->slotCount = 0;
     // Matchers are set up in ascending order: each goes to the end of its starter list.
     uint8_t* link = &table.firstStarter[static_cast<uint8_t>(text[0])];
@@ -358,9 +356,9 @@ void RemoveMatcher(int16_t d)
 {
     Matcher* gone = &table.matchers[d];
     uint8_t* link = &table.firstStarter[static_cast<uint8_t>(gone->start[0])];
-    while (*link != gone->id)
+    while (*link != d)
         link = &table.nextStarter[*link];
-    *link = table.nextStarter[gone->id];
+    *link = table.nextStarter[d];
     gone->found = true;
     table.unfound--;
     for (int16_t k = 0; k < table.begunCount; k++) {
@@ -1015,9 +1013,8 @@ void ScanMatchers(CurrencyRecord* records)
         int16_t found = RunSteps();
         if (found < 0)
             return;
-        int16_t id = table.matchers[found].id;
         ConvertFound(records, found);
-        ForgetMatcher(id);
+        ForgetMatcher(found);
     }
 }
 
