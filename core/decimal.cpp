@@ -402,7 +402,16 @@ double ConvertDecimalText(const char* text, const char** end)
         *end = p;
     if (count == 0)
         return negative ? -0.0 : 0.0;
-    double value = ConvertDecimalDigits(digits, count, exponent - places);
+    double value;
+    if (count <= 4 && exponent == places) {
+        // A whole number below 10^4, as factors are: a double holds it exactly.
+        uint16_t words[4] = {0, 0, 0, 0};
+        for (int16_t k = 0; k < count; k++)
+            words[0] = static_cast<uint16_t>(words[0] * 10 + digits[k]);
+        value = RealOfWordParts(false, words, 0, false);
+    } else {
+        value = ConvertDecimalDigits(digits, count, exponent - places);
+    }
     return negative ? NegateReal(value) : value;
 }
 

@@ -476,6 +476,20 @@ double RealOfParts(bool negative, uint64_t mantissa, int32_t power, bool sticky)
 double RealOfWordParts(bool negative, const uint16_t* mantissa, int32_t power, bool sticky)
 {
     Wide significand;
+    if ((mantissa[3] | mantissa[2] | mantissa[1]) == 0 && mantissa[0] != 0 && !sticky) {
+        // A whole number of one word (a factor, a count) times a power of two of a normal
+        // double is exact: its leading 1 goes to bit 52 of the significand, and no rounding.
+        int16_t lead = static_cast<int16_t>(WordLength(mantissa[0]) - 1);
+        int32_t biased = power + lead + 1023;
+        if (biased > 0 && biased < MaxExponent) {
+            uint16_t n = mantissa[0];
+            if (lead <= 4)
+                SetWide(&significand, static_cast<uint16_t>(n << (4 - lead)), 0, 0, 0);
+            else
+                SetWide(&significand, static_cast<uint16_t>(n >> (lead - 4)), static_cast<uint16_t>(n << (20 - lead)), 0, 0);
+            return Pack(negative, static_cast<int16_t>(biased - 1), &significand);
+        }
+    }
     SetWide(&significand, mantissa[3], mantissa[2], mantissa[1], mantissa[0]);
     int16_t lead = 62;   // the leading 1's bit, where it already stands in most calls
     if ((mantissa[3] & 0xC000) != 0x4000) {

@@ -41,6 +41,11 @@ TEST(ConvertDecimalText, TakesTheLongestLeadingNumberAndNothingElse)
         {"0x10", 0, 1},
         {"0X1p3", 0, 1},
         {"007", 7, 3},
+        {"9999", 9999, 4},      // whole numbers below 10^4, however written
+        {"-12.", -12, 4},
+        {"1.5e1", 15, 5},
+        {"0.0025e4", 25, 8},
+        {"10000", 10000, 5},
         {"1e999", HUGE_VAL, 5},
         {"-1e999", -HUGE_VAL, 6},
         {"1e-999", 0, 6},

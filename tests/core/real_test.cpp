@@ -104,6 +104,13 @@ TEST(Reals, IntegersAndPartsRoundOnceToTheNearest)
         double sticky = static_cast<double>(std::ldexp(static_cast<long double>(wide * 4 + 1), power - 2));
         EXPECT_EQ(RealBits(RealOfParts(false, wide, power, false)), RealBits(plain)) << wide << " x 2^" << power;
         EXPECT_EQ(RealBits(RealOfParts(true, wide, power, true)), RealBits(-sticky)) << wide << " x 2^" << power << " and more";
+        // A mantissa of one word, which is packed at once when the double holds it exactly,
+        // out to the ends of the range, where it is not.
+        uint64_t word = random() & 0xFFFF;
+        int wordPower = static_cast<int>(random() % 2200) - 1150;
+        double exact = static_cast<double>(std::ldexp(static_cast<long double>(word), wordPower));
+        EXPECT_EQ(RealBits(RealOfParts(false, word, wordPower, false)), RealBits(exact)) << word << " x 2^" << wordPower;
+        EXPECT_EQ(RealBits(RealOfParts(true, word, wordPower, false)), RealBits(-exact)) << word << " x 2^" << wordPower;
     }
     EXPECT_EQ(RealBits(RealOfParts(true, 3, -1, false)), RealBits(-1.5));
     EXPECT_EQ(RealBits(RealOfParts(false, 1, 1024, false)), RealBits(HUGE_VAL));
