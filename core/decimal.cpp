@@ -811,26 +811,18 @@ inline bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNear
     // 2^(t + 5), so that five words hold each sum.
     const uint16_t* power5 = FivePowers[q].w;
     const uint16_t five[5] = {power5[0], power5[1], power5[2], power5[3], 0};
+    uint16_t scaledRest[5];
+    AddFiveWords(scaledRest, rest, rest);
     uint16_t sum[6];
-    uint16_t shifted = 0;   // the bit shifted up out of the word before
-    uint16_t carry = 0;
-    for (int16_t i = 0; i < 5; i++) {
-        uint16_t doubled = static_cast<uint16_t>(rest[i] << 1 | shifted);
-        shifted = static_cast<uint16_t>(rest[i] >> 15);
-        uint32_t word = static_cast<uint32_t>(doubled) + five[i] + carry;
-        sum[i] = static_cast<uint16_t>(word);
-        carry = static_cast<uint16_t>(word >> 16);
-    }
+    AddFiveWords(sum, scaledRest, five);
     sum[5] = 0;
     s->highGap = static_cast<int16_t>(GapBits(sum, static_cast<int16_t>(t + 1), &s->highExact));
     // Below: how far the midpoint lies under the digits, 5^q - 2 rest (or - 4 rest), when
     // it does; the gap is that over 2^(t + 1) (or 2^(t + 2)), rounded up.
-    int16_t shift = lowerNearer ? 2 : 1;
-    uint16_t scaledRest[5];
-    shifted = 0;
-    for (int16_t i = 0; i < 5; i++) {
-        scaledRest[i] = static_cast<uint16_t>(rest[i] << shift | shifted);
-        shifted = static_cast<uint16_t>(rest[i] >> (16 - shift));
+    int16_t shift = 1;
+    if (lowerNearer) {
+        AddFiveWords(scaledRest, scaledRest, scaledRest);
+        shift = 2;
     }
     int16_t order = 0;   // scaled rest against 5^q
     for (int16_t i = 4; i >= 0 && order == 0; i--)
@@ -840,12 +832,7 @@ inline bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNear
         s->lowGap = 0;
         s->lowExact = order == 0;
     } else {
-        uint16_t borrow = 0;
-        for (int16_t i = 0; i < 5; i++) {
-            uint32_t word = static_cast<uint32_t>(five[i]) - scaledRest[i] - borrow;
-            sum[i] = static_cast<uint16_t>(word);
-            borrow = static_cast<uint16_t>((word >> 16) & 1);
-        }
+        SubtractFiveWords(sum, five, scaledRest);
         bool exact;
         uint16_t steps = GapBits(sum, static_cast<int16_t>(t + shift), &exact);
         s->lowGap = static_cast<int16_t>(steps + (exact ? 0 : 1));

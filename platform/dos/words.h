@@ -1,6 +1,7 @@
 // Word arithmetic of the 16-bit processor that C++ has no one-instruction form for: the
 // 32-bit product of two 16-bit words (MUL), a row of such products with their carries,
-// and the division of a 32-bit number by a 16-bit word with a 16-bit quotient (DIV).
+// the division of a 32-bit number by a 16-bit word with a 16-bit quotient (DIV), and sums
+// and differences of five words with their carries (ADC, SBB).
 // Also fills and copies of blocks a word at a time (REP STOSW, REP MOVSW), which the
 // compiler's own memset and memcpy do a byte at a time when optimizing for size, and the
 // words of a double as the compiler holds it in registers. The MS-DOS build's form,
@@ -68,6 +69,46 @@ void MultiplyAddRow(uint16_t* to, const uint16_t* b, uint16_t m);
     "mov [di+6], ax"          \
     "mov [di+8], dx"          \
     __parm [__di] [__si] [__cx] __modify __exact [__ax __bx __dx];
+
+// to = a + b and to = a - b over five words, modulo 2^80 (to may be a or b): the sums and
+// differences of the shortest decimal's bounds.
+void AddFiveWords(uint16_t* to, const uint16_t* a, const uint16_t* b);
+#pragma aux AddFiveWords = \
+    "mov ax, [si]"          \
+    "add ax, [bx]"          \
+    "mov [di], ax"          \
+    "mov ax, [si+2]"        \
+    "adc ax, [bx+2]"        \
+    "mov [di+2], ax"        \
+    "mov ax, [si+4]"        \
+    "adc ax, [bx+4]"        \
+    "mov [di+4], ax"        \
+    "mov ax, [si+6]"        \
+    "adc ax, [bx+6]"        \
+    "mov [di+6], ax"        \
+    "mov ax, [si+8]"        \
+    "adc ax, [bx+8]"        \
+    "mov [di+8], ax"        \
+    __parm [__di] [__si] [__bx] __modify __exact [__ax];
+
+void SubtractFiveWords(uint16_t* to, const uint16_t* a, const uint16_t* b);
+#pragma aux SubtractFiveWords = \
+    "mov ax, [si]"               \
+    "sub ax, [bx]"               \
+    "mov [di], ax"               \
+    "mov ax, [si+2]"             \
+    "sbb ax, [bx+2]"             \
+    "mov [di+2], ax"             \
+    "mov ax, [si+4]"             \
+    "sbb ax, [bx+4]"             \
+    "mov [di+4], ax"             \
+    "mov ax, [si+6]"             \
+    "sbb ax, [bx+6]"             \
+    "mov [di+6], ax"             \
+    "mov ax, [si+8]"             \
+    "sbb ax, [bx+8]"             \
+    "mov [di+8], ax"             \
+    __parm [__di] [__si] [__bx] __modify __exact [__ax];
 
 // The four words of a double, the lowest first, and the double of four words: the
 // compiler passes and gives a double in AX (its top word), BX, CX and DX.

@@ -1,7 +1,7 @@
 // Word arithmetic of the 16-bit processor that C++ has no one-instruction form for: the
-// 32-bit product of two 16-bit words, a row of such products with their carries, and the
-// division of a 32-bit number by a 16-bit word with a 16-bit quotient; fills of words;
-// and the words of a double. The host's form, plain C++; platform/dos/words.h gives the
+// 32-bit product of two 16-bit words, a row of such products with their carries, the
+// division of a 32-bit number by a 16-bit word with a 16-bit quotient, and sums and
+// differences of five words; fills of words; and the words of a double. The host's form, plain C++; platform/dos/words.h gives the
 // same results with the processor's MUL, DIV and REP STOSW instructions, and the
 // registers the compiler holds a double in.
 #ifndef KAMBIO_WORDS_H
@@ -41,6 +41,27 @@ inline void MultiplyAddRow(uint16_t* to, const uint16_t* b, uint16_t m)
         carry = sum >> 16;
     }
     to[4] = static_cast<uint16_t>(carry);
+}
+
+// to = a + b and to = a - b over five words, modulo 2^80 (to may be a or b).
+inline void AddFiveWords(uint16_t* to, const uint16_t* a, const uint16_t* b)
+{
+    uint32_t carry = 0;
+    for (int i = 0; i < 5; i++) {
+        uint32_t sum = static_cast<uint32_t>(a[i]) + b[i] + carry;
+        to[i] = static_cast<uint16_t>(sum);
+        carry = sum >> 16;
+    }
+}
+
+inline void SubtractFiveWords(uint16_t* to, const uint16_t* a, const uint16_t* b)
+{
+    uint32_t borrow = 0;
+    for (int i = 0; i < 5; i++) {
+        uint32_t difference = static_cast<uint32_t>(a[i]) - b[i] - borrow;
+        to[i] = static_cast<uint16_t>(difference);
+        borrow = (difference >> 16) & 1;
+    }
 }
 
 // The four words of a double, the lowest first, and the double of four words.
