@@ -342,7 +342,7 @@ double ConvertDecimalText(const char* text, const char** end)
     // The digits from the first nonzero one on, as values, up to the significant ones, and
     // a 1 just after them standing for any nonzero digit cut off (which rounds the same
     // way). The value is their integer times 10^-places.
-    static uint8_t digits[SignificantDigits + 1];
+    uint8_t digits[SignificantDigits + 1];
     int16_t count = 0;
     bool any = false;            // a digit was read
     bool cut = false;

@@ -8,8 +8,9 @@
 
 namespace {
 
-const int16_t TextRoom = 1024;   // the longest formatted text, terminator included
-char formatted[TextRoom];
+// The longest formatted text, terminator included. The texts are formed on the stack of
+// the call that writes them, not in static memory, which the program's start would clear.
+const int16_t TextRoom = 1024;
 
 struct Output {
     char* out;
@@ -137,6 +138,7 @@ int16_t FormatText(char* out, int16_t room, const char* format, ...)
 
 void PrintOutput(const char* format, ...)
 {
+    char formatted[TextRoom];
     va_list values;
     va_start(values, format);
     FormatTextList(formatted, TextRoom, format, values);
@@ -146,6 +148,7 @@ void PrintOutput(const char* format, ...)
 
 void PrintErrorList(const char* format, va_list values)
 {
+    char formatted[TextRoom];
     FormatTextList(formatted, TextRoom, format, values);
     WriteError(formatted);
 }
@@ -160,6 +163,7 @@ void PrintError(const char* format, ...)
 
 bool WriteTextFormat(TextFile* file, const char* format, ...)
 {
+    char formatted[TextRoom];
     va_list values;
     va_start(values, format);
     FormatTextList(formatted, TextRoom, format, values);
