@@ -123,9 +123,16 @@ void MultiplyWide(const Wide* a, const Wide* b, uint16_t* product)
 {
     FillWords(product, 0, 8);
     // Row i adds into product[i] to product[i + 4]: the rows before it reach product[i + 3].
-    for (int16_t i = 0; i < 4; i++)
-        if (a->w[i] != 0)
-            MultiplyAddRow(product + i, b->w, a->w[i]);
+    // Written out, so that the 16-bit build keeps no count of rows in memory.
+    const uint16_t* m = a->w;
+    if (m[0] != 0)
+        MultiplyAddRow(product, b->w, m[0]);
+    if (m[1] != 0)
+        MultiplyAddRow(product + 1, b->w, m[1]);
+    if (m[2] != 0)
+        MultiplyAddRow(product + 2, b->w, m[2]);
+    if (m[3] != 0)
+        MultiplyAddRow(product + 3, b->w, m[3]);
 }
 
 Wide DivideLong(uint16_t* n, const Wide* d)
