@@ -379,18 +379,23 @@ inline uint16_t KeyOf(const CombinedState* state)
     return static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
 }
 
+// The matchers' present state, its key summed as KeyOf sums it.
 inline void CaptureState(CombinedState* state)
 {
-    for (int16_t k = 0; k < table.begunCount; k++) {
+    int16_t count = table.begunCount;
+    uint16_t key = static_cast<uint16_t>(count);
+    for (int16_t k = 0; k < count; k++) {
         uint8_t id = table.begun[k];
         const Matcher* m = &table.matchers[id];
+        uint8_t offset = static_cast<uint8_t>(m->current - m->start);
         state->places[k].id = id;
-        state->places[k].offset = static_cast<uint8_t>(m->current - m->start);
+        state->places[k].offset = offset;
+        key = static_cast<uint16_t>(key * 7 + id * 3 + offset);
     }
-    state->count = static_cast<uint8_t>(table.begunCount);
+    state->count = static_cast<uint8_t>(count);
     state->inComment = table.inComment;
     state->afterWord = table.wholeWords && table.afterWord && !table.inComment;
-    state->key = KeyOf(state);
+    state->key = static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
 }
 
 // Sorts the bytes into those that some text holds and the two kinds of the others.
