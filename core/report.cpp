@@ -12,13 +12,15 @@ const char BannerText[] = "Kambio v0.6 - Currency Converter (c) the Kambio devel
 
 namespace {
 
-const int16_t KeptRoom = 120;    // a fault kept for a slot, shown on its line
-const int16_t FirstRoom = 600;   // the first fault, as a real run would report it
-
 bool trial = false;
-char keptFaults[CalcSlotCount + 1][KeptRoom];   // the last one for the run as a whole
-char firstFault[FirstRoom];
+TrialFaults* faults = 0;   // a trial's, from BeginTrial
 int16_t firstStatus = 0;
+
+// The fault kept for the slot; slot -1 and any other outside the table: of the run.
+char* KeptPlace(int16_t slot)
+{
+    return faults->kept[slot >= 0 && slot < CalcSlotCount ? slot : CalcSlotCount];
+}
 
 // The message of a fault without its line end.
 void KeepText(char* kept, int16_t room, const char* format, va_list values)
@@ -52,7 +54,7 @@ void ReportError(int16_t code, const char* format, ...)
     va_end(values);
     if (trial) {
         if (firstStatus != 0) {
-            PrintError("A real run would have stopped before, with status %d:\n%s\n", firstStatus, firstFault);
+            PrintError("A real run would have stopped before, with status %d:\n%s\n", firstStatus, faults->first);
             EndRun(firstStatus);
         }
         EndRun(code);
@@ -83,8 +85,10 @@ void RestoreTextDisplay()
         DisplayServiceCall(0x0003, 0, 0, 0);
 }
 
-void BeginTrial()
+void BeginTrial(TrialFaults* kept)
 {
+    memset(kept, 0, sizeof *kept);
+    faults = kept;
     trial = true;
 }
 
@@ -102,15 +106,15 @@ void ReportFault(int16_t slot, int16_t code, const char* format, ...)
         va_end(values);
         PromptAndEnd(code);
     }
-    char* kept = keptFaults[slot >= 0 && slot < CalcSlotCount ? slot : CalcSlotCount];
+    char* kept = KeptPlace(slot);
     if (kept[0] == '\0') {
         va_start(values, format);
-        KeepText(kept, KeptRoom, format, values);
+        KeepText(kept, KeptFaultRoom, format, values);
         va_end(values);
     }
     if (firstStatus == 0) {
         va_start(values, format);
-        KeepText(firstFault, FirstRoom, format, values);
+        KeepText(faults->first, FirstFaultRoom, format, values);
         va_end(values);
         firstStatus = code;
     }
@@ -118,8 +122,10 @@ void ReportFault(int16_t slot, int16_t code, const char* format, ...)
 
 const char* KeptFault(int16_t slot)
 {
-    const char* kept = keptFaults[slot >= 0 && slot < CalcSlotCount ? slot : CalcSlotCount];
-    return kept[0] != '\0' ? kept : 0;   // none (the DOS compiler takes no nullptr in a return)
+    if (faults == 0)
+        return 0;   // a real run keeps none (the DOS compiler takes no nullptr in a return)
+    const char* kept = KeptPlace(slot);
+    return kept[0] != '\0' ? kept : 0;
 }
 
 int16_t FirstFaultStatus()
@@ -129,5 +135,5 @@ int16_t FirstFaultStatus()
 
 const char* FirstFaultMessage()
 {
-    return firstFault;
+    return faults != 0 ? faults->first : "";
 }

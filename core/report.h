@@ -3,6 +3,7 @@
 #ifndef KAMBIO_REPORT_H
 #define KAMBIO_REPORT_H
 
+#include "core/records.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
@@ -31,8 +32,19 @@ void RestoreTextDisplay();
 
 // ---- Trials ----
 
-// Makes this run a trial: it writes no file, closes no Calc and asks nothing.
-void BeginTrial();
+// What a trial keeps of its faults: the first of each slot (the last place: of the run as
+// a whole), and the first of all as a real run would report it. The caller owns it for
+// the whole run, so that a real run has none in static memory, which its start clears.
+const int16_t KeptFaultRoom = 120;
+const int16_t FirstFaultRoom = 600;
+struct TrialFaults {
+    char kept[CalcSlotCount + 1][KeptFaultRoom];
+    char first[FirstFaultRoom];
+};
+
+// Makes this run a trial, keeping its faults in faults: it writes no file, closes no Calc
+// and asks nothing.
+void BeginTrial(TrialFaults* faults);
 bool InTrial();
 
 // A fault a real run stops at, of one currency slot (or of the run as a whole: slot -1).

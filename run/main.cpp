@@ -21,8 +21,9 @@ int main(int argc, char** argv)
         PrintUsage();
         EndRun(ExitSuccess);
     }
+    TrialFaults faults;
     if (argc > 1 && (strcmp(argv[1], "/T") == 0 || strcmp(argv[1], "/t") == 0)) {
-        BeginTrial();
+        BeginTrial(&faults);
         first = 2;
     }
     CurrencyRecord records[CalcSlotCount];

@@ -51,7 +51,8 @@ TEST(ReportFault, ARealRunStopsAtTheFirstWhileATrialKeepsEachAndGoesOn)
     EXPECT_EQ(real.out, "");
 
     RunResult trial = scratch.RunChild([] {
-        BeginTrial();
+        static TrialFaults faults;
+        BeginTrial(&faults);
         ReportWarning("a warning a trial does not write\n");
         ReportFault(2, 5, "first %s\n", "fault");
         ReportFault(2, 3, "second for slot 2\n");
