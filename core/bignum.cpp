@@ -10,8 +10,6 @@
 
 namespace {
 
-BigNumber shifted;   // the divisor as it moves down in DivideBig
-
 void Trim(BigNumber* n)
 {
     while (n->length > 0 && n->limb[n->length - 1] == 0)
@@ -218,6 +216,7 @@ void SetBigBit(BigNumber* n, int32_t bit)
 
 uint64_t DivideBig(BigNumber* a, const BigNumber* b, int16_t quotientBits)
 {
+    BigNumber shifted;   // the divisor as it moves down
     CopyBig(&shifted, b);
     ShiftBigLeft(&shifted, quotientBits);
     uint64_t quotient = 0;

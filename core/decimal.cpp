@@ -66,37 +66,27 @@ bool AnyBitBelow(const uint16_t* n, int16_t at)
     return (n[whole] & ((1u << (at & 15)) - 1)) != 0;
 }
 
-BigNumber number;      // the decimal's digits as one integer, then scaled
-uint16_t group;        // the digits gathered since the last four went into number
-int16_t groupDigits;
-
 inline bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-// number = the digits given to AddDigit between these two, four at a time.
-void BeginDigits()
+// number = the digits from first to last, gathered four at a time.
+void GatherDigits(BigNumber* number, const uint8_t* digits, int16_t first, int16_t last)
 {
-    SetBigNumber(&number, 0);
-    group = 0;
-    groupDigits = 0;
-}
-
-void AddDigit(uint16_t digit)
-{
-    group = static_cast<uint16_t>(group * 10 + digit);
-    if (++groupDigits == 4) {
-        MultiplyBigAdd(&number, 10000, group);
-        group = 0;
-        groupDigits = 0;
+    SetBigNumber(number, 0);
+    uint16_t group = 0;   // the digits gathered since the last four went into number
+    int16_t groupDigits = 0;
+    for (int16_t k = first; k <= last; k++) {
+        group = static_cast<uint16_t>(group * 10 + digits[k]);
+        if (++groupDigits == 4) {
+            MultiplyBigAdd(number, 10000, group);
+            group = 0;
+            groupDigits = 0;
+        }
     }
-}
-
-void EndDigits()
-{
     if (groupDigits > 0)
-        MultiplyBigAdd(&number, TenPowers[groupDigits], group);
+        MultiplyBigAdd(number, TenPowers[groupDigits], group);
 }
 
 const uint16_t SmallFivePowers[] = {1, 5, 25, 125, 625, 3125};
@@ -193,37 +183,37 @@ double ScaleShort(const Wide* m, int16_t scale)
     return RoundWordsToDouble(n, length, scale - 16 * static_cast<int32_t>(up), sticky);
 }
 
-// number x 10^scale, rounded once to the nearest double. Below zero, number is shifted up
-// so that its quotient by 5^-scale keeps 64 bits or more, and divided by 5^6 at a time:
-// the remainders tell whether the quotient is exact.
-double ScaleToDouble(int32_t scale)
+// number x 10^scale, rounded once to the nearest double (number is spent). Below zero,
+// number is shifted up so that its quotient by 5^-scale keeps 64 bits or more, and
+// divided by 5^6 at a time: the remainders tell whether the quotient is exact.
+double ScaleToDouble(BigNumber* number, int32_t scale)
 {
-    if (number.length == 0)
+    if (number->length == 0)
         return 0.0;
-    if (number.length <= 4 && scale > -TabledFives && scale < TabledFives) {
+    if (number->length <= 4 && scale > -TabledFives && scale < TabledFives) {
         Wide m;
         SetWide(&m, 0, 0, 0, 0);
-        for (int16_t i = 0; i < number.length; i++)
-            m.w[i] = number.limb[i];
+        for (int16_t i = 0; i < number->length; i++)
+            m.w[i] = number->limb[i];
         return ScaleShort(&m, static_cast<int16_t>(scale));
     }
     if (scale >= 0) {
-        MultiplyBigByPowerOfTen(&number, scale);
-        return RoundBigToDouble(&number, 0, false);
+        MultiplyBigByPowerOfTen(number, scale);
+        return RoundBigToDouble(number, 0, false);
     }
     int16_t fives = static_cast<int16_t>(-scale);
     // 5 < 2^(2378 / 1024).
-    int32_t shift = 64 + ((static_cast<int32_t>(fives) * 2378 + 1023) >> 10) - BigBitLength(&number);
+    int32_t shift = 64 + ((static_cast<int32_t>(fives) * 2378 + 1023) >> 10) - BigBitLength(number);
     if (shift < 0)
         shift = 0;
-    ShiftBigLeft(&number, shift);
+    ShiftBigLeft(number, shift);
     bool sticky = false;
     for (; fives >= 6; fives = static_cast<int16_t>(fives - 6))
-        if (DivideBigSmall(&number, 15625) != 0)
+        if (DivideBigSmall(number, 15625) != 0)
             sticky = true;
-    if (fives > 0 && DivideBigSmall(&number, SmallFivePowers[fives]) != 0)
+    if (fives > 0 && DivideBigSmall(number, SmallFivePowers[fives]) != 0)
         sticky = true;
-    return RoundBigToDouble(&number, scale - shift, sticky);
+    return RoundBigToDouble(number, scale - shift, sticky);
 }
 
 // m = m x factor + group, over the used words of m (up to four, the product fitting
@@ -298,11 +288,9 @@ double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale)
         }
         return ScaleShort(&m, static_cast<int16_t>(scale));
     }
-    BeginDigits();
-    for (int16_t k = first; k <= last; k++)
-        AddDigit(digits[k]);
-    EndDigits();
-    return ScaleToDouble(scale);
+    BigNumber number;   // on the stack: static memory is cleared when the program starts
+    GatherDigits(&number, digits, first, last);
+    return ScaleToDouble(&number, scale);
 }
 
 double ConvertDecimalGroups(const uint16_t* groups, int16_t count, int32_t scale)
@@ -422,11 +410,15 @@ namespace {
 const uint64_t SeventeenDigits = 100000000000000000ull;   // 10^17
 const uint64_t SixteenDigits = 10000000000000000ull;      // 10^16
 
-BigNumber scaled;      // the value times 10^q, over the denominator
-BigNumber denominator;
-BigNumber ulp;         // one unit in the last place of the value, scaled alike
-BigNumber part;        // a working number
-BigNumber twiceDenominator;
+// The exact arithmetic's numbers, some 2.5 KB: the caller keeps them on its stack, since
+// static memory is cleared when the program starts and most runs never need them.
+struct BigWork {
+    BigNumber scaled;   // the value times 10^q, over the denominator
+    BigNumber denominator;
+    BigNumber ulp;      // one unit in the last place of the value, scaled alike
+    BigNumber part;     // a working number
+    BigNumber twiceDenominator;
+};
 
 // The double's bits as an integer mantissa and a power of two: value = mantissa x 2^power.
 void SplitDouble(double value, uint64_t* mantissa, int16_t* power)
@@ -462,41 +454,41 @@ int64_t WholeQuotient(BigNumber* num, const BigNumber* den, bool* exact)
 
 // scaled = floor(value x 10^(16 - decimalExponent)) and the rest over the denominator,
 // with ulp scaled alike; gives the integer part.
-uint64_t ScaleValue(uint64_t mantissa, int16_t power, int16_t decimalExponent)
+uint64_t ScaleValue(uint64_t mantissa, int16_t power, int16_t decimalExponent, BigWork* w)
 {
     int16_t q = static_cast<int16_t>(16 - decimalExponent);
-    SetBigNumber64(&scaled, mantissa);
-    SetBigNumber(&ulp, 1);
-    SetBigNumber(&denominator, 1);
+    SetBigNumber64(&w->scaled, mantissa);
+    SetBigNumber(&w->ulp, 1);
+    SetBigNumber(&w->denominator, 1);
     if (power >= 0) {
-        ShiftBigLeft(&scaled, power);
-        ShiftBigLeft(&ulp, power);
+        ShiftBigLeft(&w->scaled, power);
+        ShiftBigLeft(&w->ulp, power);
     }
     if (q >= 0) {
-        MultiplyBigByPowerOfTen(&scaled, q);
-        MultiplyBigByPowerOfTen(&ulp, q);
+        MultiplyBigByPowerOfTen(&w->scaled, q);
+        MultiplyBigByPowerOfTen(&w->ulp, q);
     } else {
-        MultiplyBigByPowerOfTen(&denominator, -q);
+        MultiplyBigByPowerOfTen(&w->denominator, -q);
     }
     if (power < 0 && q >= 0) {
         // The denominator is a power of two: the division is a shift.
-        part = scaled;
-        ShiftBigRight(&part, -power);
-        uint64_t whole = LowBigBits(&part);
-        ShiftBigLeft(&part, -power);
-        SubtractBig(&scaled, &part);
-        ShiftBigLeft(&denominator, -power);
+        w->part = w->scaled;
+        ShiftBigRight(&w->part, -power);
+        uint64_t whole = LowBigBits(&w->part);
+        ShiftBigLeft(&w->part, -power);
+        SubtractBig(&w->scaled, &w->part);
+        ShiftBigLeft(&w->denominator, -power);
         return whole;
     }
     if (power < 0)
-        ShiftBigLeft(&denominator, -power);
-    return DivideBig(&scaled, &denominator, 61);
+        ShiftBigLeft(&w->denominator, -power);
+    return DivideBig(&w->scaled, &w->denominator, 61);
 }
 
 // Scales value (positive, finite) to 17 digits before the point: gives them, leaves the
 // rest over the denominator in scaled and ulp alike, and the power of ten of the first
 // digit in decimalExponent.
-uint64_t ScaleToSeventeenDigits(uint64_t mantissa, int16_t power, int16_t* decimalExponent)
+uint64_t ScaleToSeventeenDigits(uint64_t mantissa, int16_t power, int16_t* decimalExponent, BigWork* w)
 {
     int16_t bits = 0;
     for (uint64_t m = mantissa; m != 0; m >>= 1)
@@ -505,10 +497,10 @@ uint64_t ScaleToSeventeenDigits(uint64_t mantissa, int16_t power, int16_t* decim
     // the scaled integer part tells when it is one off.
     int64_t log2Floor = static_cast<int64_t>(power + bits - 1);
     *decimalExponent = static_cast<int16_t>(FloorDivide(log2Floor * 1292913986, 4294967296ll));
-    uint64_t whole = ScaleValue(mantissa, power, *decimalExponent);
+    uint64_t whole = ScaleValue(mantissa, power, *decimalExponent, w);
     while (whole >= SeventeenDigits || whole < SixteenDigits) {
         *decimalExponent = static_cast<int16_t>(*decimalExponent + (whole >= SeventeenDigits ? 1 : -1));
-        whole = ScaleValue(mantissa, power, *decimalExponent);
+        whole = ScaleValue(mantissa, power, *decimalExponent, w);
     }
     return whole;
 }
@@ -531,43 +523,43 @@ int16_t NearerMultiple(int16_t difference, int16_t half, bool restZero)
 
 // The shortest decimal by exact division, for any positive finite value: as
 // FormShortestDecimal gives it.
-void FormShortestSlowly(double value, uint64_t* digits, int16_t* exponent)
+void FormShortestSlowly(double value, uint64_t* digits, int16_t* exponent, BigWork* w)
 {
     uint64_t mantissa;
     int16_t power;
     SplitDouble(value, &mantissa, &power);
     int16_t decimalExponent;
-    uint64_t whole = ScaleToSeventeenDigits(mantissa, power, &decimalExponent);
+    uint64_t whole = ScaleToSeventeenDigits(mantissa, power, &decimalExponent, w);
     // The decimals that convert back to value lie between the midpoints to its two
     // neighbours: whole + scaled/denominator give or take half a unit in the last place
     // (a quarter below when the value is a power of two, whose lower neighbour is nearer).
     // A decimal on a midpoint converts to the neighbour with the even mantissa.
     bool lowerNearer = mantissa == (1ull << 52) && power > -1074;
     bool inclusive = (mantissa & 1) == 0;
-    const BigNumber* rest = &scaled;
+    const BigNumber* rest = &w->scaled;
 
-    part = *rest;
-    ShiftBigLeft(&part, 1);
-    int16_t half = CompareBig(&part, &denominator);   // 2 rest against the denominator
+    w->part = *rest;
+    ShiftBigLeft(&w->part, 1);
+    int16_t half = CompareBig(&w->part, &w->denominator);   // 2 rest against the denominator
 
-    AddBig(&part, &ulp);   // the upper midpoint: whole + (2 rest + ulp) / (2 denominator)
-    twiceDenominator = denominator;
-    ShiftBigLeft(&twiceDenominator, 1);
+    AddBig(&w->part, &w->ulp);   // the upper midpoint: whole + (2 rest + ulp) / (2 denominator)
+    w->twiceDenominator = w->denominator;
+    ShiftBigLeft(&w->twiceDenominator, 1);
     bool highExact;
-    int64_t high = static_cast<int64_t>(whole) + WholeQuotient(&part, &twiceDenominator, &highExact);
+    int64_t high = static_cast<int64_t>(whole) + WholeQuotient(&w->part, &w->twiceDenominator, &highExact);
 
     int16_t lowShift = lowerNearer ? 2 : 1;   // the lower midpoint: whole + (2 rest - ulp) / (2 denominator)
-    part = *rest;
-    ShiftBigLeft(&part, lowShift);
-    twiceDenominator = denominator;
-    ShiftBigLeft(&twiceDenominator, lowShift);
+    w->part = *rest;
+    ShiftBigLeft(&w->part, lowShift);
+    w->twiceDenominator = w->denominator;
+    ShiftBigLeft(&w->twiceDenominator, lowShift);
     bool lowExact;
     int64_t low = static_cast<int64_t>(whole);
-    if (CompareBig(&part, &ulp) >= 0) {
-        lowExact = CompareBig(&part, &ulp) == 0;
+    if (CompareBig(&w->part, &w->ulp) >= 0) {
+        lowExact = CompareBig(&w->part, &w->ulp) == 0;
     } else {
-        SubtractBig(&ulp, &part);   // how far the midpoint lies below whole
-        int64_t steps = WholeQuotient(&ulp, &twiceDenominator, &lowExact);
+        SubtractBig(&w->ulp, &w->part);   // how far the midpoint lies below whole
+        int64_t steps = WholeQuotient(&w->ulp, &w->twiceDenominator, &lowExact);
         low -= steps + (lowExact ? 0 : 1);
     }
     int64_t exactWhole = static_cast<int64_t>(whole);
@@ -643,35 +635,35 @@ void SpreadGroups(const uint16_t* groups, uint8_t* digit)
 
 // Sets the digits of the integer part of scaled / 2^t; false when it has fewer or more
 // than 17.
-bool SetDigits(int16_t t, Scaled* s)
+bool SetDigits(int16_t t, Scaled* s, BigWork* w)
 {
-    CopyBig(&part, &scaled);
-    ShiftBigRight(&part, t);
+    CopyBig(&w->part, &w->scaled);
+    ShiftBigRight(&w->part, t);
     uint16_t groups[4];
     for (int16_t g = 0; g < 4; g++)
-        groups[g] = DivideBigSmall(&part, 10000);
-    if (part.length != 1 || part.limb[0] > 9)
+        groups[g] = DivideBigSmall(&w->part, 10000);
+    if (w->part.length != 1 || w->part.limb[0] > 9)
         return false;
-    s->digits[0] = static_cast<uint8_t>(part.limb[0]);
+    s->digits[0] = static_cast<uint8_t>(w->part.limb[0]);
     SpreadGroups(groups, s->digits + 1);
     return true;
 }
 
 // The low 16 bits of floor((scaled x 2^shift +- ulp) / 2^(t + shift)), and in exact
 // whether that division leaves nothing.
-uint16_t BoundFrom(int16_t t, int16_t shift, bool below, bool* exact)
+uint16_t BoundFrom(int16_t t, int16_t shift, bool below, bool* exact, BigWork* w)
 {
-    CopyBig(&part, &scaled);
-    ShiftBigLeft(&part, shift);
+    CopyBig(&w->part, &w->scaled);
+    ShiftBigLeft(&w->part, shift);
     if (below)
-        SubtractBig(&part, &ulp);
+        SubtractBig(&w->part, &w->ulp);
     else
-        AddBig(&part, &ulp);
-    *exact = !AnyBigBitBelow(&part, t + shift);
-    return BigWordFrom(&part, t + shift);
+        AddBig(&w->part, &w->ulp);
+    *exact = !AnyBigBitBelow(&w->part, t + shift);
+    return BigWordFrom(&w->part, t + shift);
 }
 
-bool ScaleQuickly(const uint16_t* mantissa, int16_t power, bool lowerNearer, Scaled* s)
+bool ScaleQuickly(const uint16_t* mantissa, int16_t power, bool lowerNearer, Scaled* s, BigWork* w)
 {
     // The decimal exponent from the binary one, log10(2) as 78913 / 2^18 (a little less):
     // at most one too small, which the digits tell.
@@ -683,35 +675,35 @@ bool ScaleQuickly(const uint16_t* mantissa, int16_t power, bool lowerNearer, Sca
         int16_t q = static_cast<int16_t>(16 - decimalExponent);
         if (q < 0)
             return false;
-        SetBigWords(&scaled, mantissa, 4);
-        MultiplyBigByPowerOfFive(&scaled, q);
-        SetBigNumber(&ulp, 1);
-        MultiplyBigByPowerOfFive(&ulp, q);
+        SetBigWords(&w->scaled, mantissa, 4);
+        MultiplyBigByPowerOfFive(&w->scaled, q);
+        SetBigNumber(&w->ulp, 1);
+        MultiplyBigByPowerOfFive(&w->ulp, q);
         t = static_cast<int16_t>(-(power + q));
         if (t < 0) {
-            ShiftBigLeft(&scaled, -t);
-            ShiftBigLeft(&ulp, -t);
+            ShiftBigLeft(&w->scaled, -t);
+            ShiftBigLeft(&w->ulp, -t);
             t = 0;
         }
-        if (SetDigits(t, s))
+        if (SetDigits(t, s, w))
             break;
-        decimalExponent = static_cast<int16_t>(decimalExponent + (part.length == 0 ? -1 : 1));
+        decimalExponent = static_cast<int16_t>(decimalExponent + (w->part.length == 0 ? -1 : 1));
     }
     s->exponent = decimalExponent;
     if (t == 0) {
         s->half = -1;
         s->restZero = true;
     } else {
-        bool halfBit = TestBigBit(&scaled, t - 1);
-        bool below = AnyBigBitBelow(&scaled, t - 1);
+        bool halfBit = TestBigBit(&w->scaled, t - 1);
+        bool below = AnyBigBitBelow(&w->scaled, t - 1);
         s->half = static_cast<int16_t>(!halfBit ? -1 : (below ? 1 : 0));
         s->restZero = !halfBit && !below;
     }
     // The midpoints to the neighbours: (2 scaled + ulp) / 2^(t + 1) above, (2 scaled - ulp)
     // / 2^(t + 1) below, or (4 scaled - ulp) / 2^(t + 2) when the lower neighbour is nearer.
-    uint16_t whole = BigWordFrom(&scaled, t);
-    s->highGap = static_cast<int16_t>(static_cast<uint16_t>(BoundFrom(t, 1, false, &s->highExact) - whole));
-    s->lowGap = static_cast<int16_t>(static_cast<uint16_t>(whole - BoundFrom(t, lowerNearer ? 2 : 1, true, &s->lowExact)));
+    uint16_t whole = BigWordFrom(&w->scaled, t);
+    s->highGap = static_cast<int16_t>(static_cast<uint16_t>(BoundFrom(t, 1, false, &s->highExact, w) - whole));
+    s->lowGap = static_cast<int16_t>(static_cast<uint16_t>(whole - BoundFrom(t, lowerNearer ? 2 : 1, true, &s->lowExact, w)));
     return true;
 }
 
@@ -926,14 +918,15 @@ void FormShortestDigits(double value, uint8_t* digits, int16_t* exponent)
     bool fractionZero = (words[3] & 0x000F) == 0 && (words[2] | words[1] | words[0]) == 0;
     words[3] = static_cast<uint16_t>((words[3] & 0x000F) | 0x0010);
     Scaled s;
+    BigWork work;   // for the ways that are not the quickest
     int16_t power = static_cast<int16_t>(biased - 1075);
     bool lowerNearer = fractionZero && biased > 1;
-    if (biased != 0 && (ScaleByTable(words, power, lowerNearer, &s) || ScaleQuickly(words, power, lowerNearer, &s))) {
+    if (biased != 0 && (ScaleByTable(words, power, lowerNearer, &s) || ScaleQuickly(words, power, lowerNearer, &s, &work))) {
         ChooseShortest(&s, (words[0] & 1) == 0, digits, exponent);
         return;
     }
     uint64_t whole;
-    FormShortestSlowly(value, &whole, exponent);
+    FormShortestSlowly(value, &whole, exponent, &work);
     for (int16_t k = DigitCount - 1; k >= 0; k--) {
         digits[k] = static_cast<uint8_t>(whole % 10);
         whole /= 10;
@@ -956,12 +949,14 @@ void RoundDecimal(double value, int16_t digits, uint64_t* mantissa, int16_t* exp
     int16_t power;
     SplitDouble(value, &bits, &power);
     int16_t decimalExponent;
-    uint64_t whole = ScaleToSeventeenDigits(bits, power, &decimalExponent);
+    BigWork work;
+    BigWork* w = &work;
+    uint64_t whole = ScaleToSeventeenDigits(bits, power, &decimalExponent, w);
     // The scaled rest against half a unit of the 17th digit: 2 rest against the denominator.
-    part = scaled;
-    ShiftBigLeft(&part, 1);
-    int16_t restAgainstHalf = CompareBig(&part, &denominator);
-    bool restZero = scaled.length == 0;
+    w->part = w->scaled;
+    ShiftBigLeft(&w->part, 1);
+    int16_t restAgainstHalf = CompareBig(&w->part, &w->denominator);
+    bool restZero = w->scaled.length == 0;
     uint64_t unit = 1;
     for (int16_t i = digits; i < 17; i++)
         unit *= 10;
@@ -1004,6 +999,7 @@ int16_t FormatFixedDecimal(double value, int16_t decimals, char* text, int16_t r
     int16_t power;
     SplitDouble(value, &mantissa, &power);
     // value x 10^decimals, rounded half to even to an integer.
+    BigNumber scaled;
     SetBigNumber64(&scaled, mantissa);
     MultiplyBigByPowerOfTen(&scaled, decimals);
     if (power >= 0) {
@@ -1014,8 +1010,9 @@ int16_t FormatFixedDecimal(double value, int16_t decimals, char* text, int16_t r
         bool more = AnyBigBitBelow(&scaled, shift - 1);
         ShiftBigRight(&scaled, shift);
         if (half && (more || TestBigBit(&scaled, 0))) {
-            SetBigNumber(&part, 1);
-            AddBig(&scaled, &part);
+            BigNumber one;
+            SetBigNumber(&one, 1);
+            AddBig(&scaled, &one);
         }
     }
     // The digits, last first, at least one before the point.
