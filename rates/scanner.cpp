@@ -119,6 +119,11 @@ struct StepCache {
     // comment: from any state outside one, its step leads to the state with none begun,
     // which is kept as state 0. A new state outside a comment starts from these steps.
     uint8_t pattern[RowSize];
+    // Inside a comment only the closing text is stepped: a byte it does not hold resets it,
+    // so that from a state inside a comment where no currency text waits begun (as one
+    // may that began before the comment), every such byte leads to the state with none
+    // begun inside one (see QuietCommentState). Such a state starts from these steps.
+    uint8_t commentPattern[RowSize];
 };
 
 const uint8_t EmptyState = 0;   // none begun, outside a comment: the steps of pattern
@@ -398,7 +403,22 @@ inline void CaptureState(CombinedState* state)
     state->key = static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
 }
 
-// Sorts the bytes into those that some text holds and the two kinds of the others.
+// The state with none begun inside a comment, when comments are skipped: set up after
+// the empty state (or first, with whole words, which have no empty state).
+inline uint8_t QuietCommentState()
+{
+    return static_cast<uint8_t>(table.wholeWords ? 0 : 1);
+}
+
+// True for a state inside a comment in which no currency text stands begun: its steps
+// start from the comment pattern.
+inline bool QuietInComment(const CombinedState* state)
+{
+    return state->inComment && (state->count == 0 || (state->count == 1 && state->places[0].id == 0));
+}
+
+// Sorts the bytes into those that some text holds and the two kinds of the others, and
+// sets up the patterns.
 void SortBytes()
 {
     memset(cache.kindOf, 1, sizeof cache.kindOf);
@@ -431,6 +451,16 @@ void SortBytes()
     *held = Sentinel;
     *inert = Sentinel;
     *inertWord = Sentinel;
+    if (table.firstCurrency == 0)
+        return;   // no comments are skipped
+    FillEvenBytes(cache.commentPattern, QuietCommentState(), RowSize);
+    cache.commentPattern[Sentinel] = Unknown;
+    for (const char* t = table.matchers[0].start; *t != '\0'; t++) {
+        uint8_t c = static_cast<uint8_t>(*t);
+        cache.commentPattern[c] = Unknown;
+        if (c >= 'A' && c <= 'Z')
+            cache.commentPattern[c - 'A' + 'a'] = Unknown;
+    }
 }
 
 // The state the matchers stand at, when it is a remembered one; -1 when they may have
@@ -463,7 +493,10 @@ void RestoreState(uint8_t index)
 void ForgetSteps(int16_t index)
 {
     uint8_t* row = cache.next + index * RowSize;
-    if (index != Unknown && !table.wholeWords && !cache.states[index].inComment) {
+    if (index != Unknown && QuietInComment(&cache.states[index])) {
+        CopyEvenBytes(row, cache.commentPattern, RowSize);
+        cache.fresh[index] = false;
+    } else if (index != Unknown && !table.wholeWords && !cache.states[index].inComment) {
         CopyEvenBytes(row, cache.pattern, RowSize);
         cache.fresh[index] = false;
     } else {
@@ -498,23 +531,31 @@ void TakeFromBucket(int16_t index)
     *link = cache.nextOf[index];
 }
 
-// Forgets every remembered step and state but the empty state of the pattern.
+// Sets up a state with none begun as the next one.
+void AddQuietState(bool inComment)
+{
+    int16_t index = cache.stateCount++;
+    CombinedState* quiet = &cache.states[index];
+    quiet->count = 0;
+    quiet->inComment = inComment;
+    quiet->afterWord = false;
+    quiet->key = KeyOf(quiet);
+    AddToBucket(index);
+    ForgetSteps(index);
+}
+
+// Forgets every remembered step and state but those the patterns lead to: the empty state
+// and the quiet state inside a comment.
 void ClearSteps()
 {
     cache.stateCount = 0;
     memset(cache.firstOf, 0, sizeof cache.firstOf);
     ForgetSteps(Unknown);
     tableState = -1;
-    if (table.wholeWords)
-        return;
-    CombinedState* empty = &cache.states[EmptyState];
-    empty->count = 0;
-    empty->inComment = false;
-    empty->afterWord = false;
-    empty->key = KeyOf(empty);
-    cache.stateCount = 1;
-    AddToBucket(EmptyState);
-    ForgetSteps(EmptyState);
+    if (!table.wholeWords)
+        AddQuietState(false);   // EmptyState
+    if (table.firstCurrency > 0)
+        AddQuietState(true);    // QuietCommentState()
 }
 
 int16_t FindState(const CombinedState* state)
