@@ -715,6 +715,22 @@ bool ReadPlainNumber(const CurrencyRecord* record, int16_t c)
         KeepPageByte(c);
         if (c != ',')
             number[length++] = static_cast<char>(c);
+        // The number's bytes in the buffer, taken as the reading below takes them one by
+        // one (a trial, which keeps them for its report, reads them so).
+        if (!keepingReport) {
+            uint8_t* p = stream.next;
+            const uint8_t* end = stream.end;
+            for (; length < NumberLimit && p < end; p++) {
+                uint8_t b = *p;
+                if (static_cast<uint8_t>(b - '0') <= 9)
+                    number[length++] = static_cast<char>(b);
+                else if (b == '.')
+                    number[length++] = '.';
+                else if (b != ',')
+                    break;
+            }
+            stream.next = p;
+        }
         c = ReadValueByte(record);
         if (c == EndOfStream)
             return false;
