@@ -171,7 +171,7 @@ const char* ReadEntryFields(CurrencyRecord* record, const Fields* fields)
     record->factor = ReadFactor(fields->field[2], &record->reversed);
     if (record->reversed && record->position == 0)
         return "The base currency cannot have a /N factor in cfg entry %s\n";
-    if (!RealAbove(record->factor, 0.0))
+    if (!RealIsPositive(record->factor))
         return " Multiplication Factor must be greater than 0.0 in cfg entry %s\n";
     if (!RealIsFinite(record->factor))
         return "Multiplication Factor too large in cfg entry %s\n";

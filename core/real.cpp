@@ -446,6 +446,15 @@ bool RealIsPositiveFinite(double a)
     return (bits.w[3] & 0x8000) == 0 && (bits.w[3] & 0x7FF0) != 0x7FF0 && !IsZeroWide(&bits);
 }
 
+bool RealIsPositive(double a)
+{
+    Wide bits;
+    SetWideOf(a, &bits);
+    if ((bits.w[3] & 0x8000) != 0 || IsZeroWide(&bits))
+        return false;
+    return bits.w[3] < 0x7FF0 || (bits.w[3] == 0x7FF0 && (bits.w[2] | bits.w[1] | bits.w[0]) == 0);   // no NaN
+}
+
 bool RealIsFinite(double a)
 {
     Wide bits;

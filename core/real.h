@@ -32,6 +32,8 @@ bool RealsEqual(double a, double b);
 bool RealIsFinite(double a);
 // True for a number above 0 that is neither infinite nor a NaN.
 bool RealIsPositiveFinite(double a);
+// a > 0: true for a number above 0, the positive infinity included.
+bool RealIsPositive(double a);
 
 // The double nearest to the integer (exact up to 2^53).
 double RealOfInteger(int32_t number);

@@ -908,7 +908,7 @@ bool ReadRateValue(CurrencyRecord* record)
     if (!read)
         return false;
     record->value = ConvertDecimalText(number, nullptr);
-    if (!RealAbove(record->value, 0.0)) {
+    if (!RealIsPositive(record->value)) {
         ReportFault(readingSlot, ExitRateNumber, "Illegal Numeric value (%lf) while reading value for %s\n", record->value,
                     record->searchText);
         return false;

@@ -64,7 +64,7 @@ void WriteDigits(uint64_t mantissa, int16_t n, int16_t exponent, bool scientific
 // that fits, else rounded to as many digits as fit, else with a power of ten.
 void FormatNumber(double value, int16_t room, char* out)
 {
-    if (!RealAbove(value, 0.0) || !RealIsFinite(value)) {
+    if (!RealIsPositive(value) || !RealIsFinite(value)) {
         FormatText(out, static_cast<int16_t>(room + 1), "%.0f", value);
         return;
     }
@@ -98,12 +98,12 @@ void FormatNumber(double value, int16_t room, char* out)
 // The change from before to after, in percent with two decimals, or "-" without a before.
 void FormatChange(double before, double after, char* out)
 {
-    if (!RealAbove(before, 0.0) || !RealIsFinite(before)) {
+    if (!RealIsPositive(before) || !RealIsFinite(before)) {
         strcpy(out, "-");
         return;
     }
     double change = MultiplyReals(SubtractReals(DivideReals(after, before), 1.0), 100.0);
-    FormatText(out, 16, "%s%.2f %%", RealAbove(change, 0.0) ? "+" : "", change);
+    FormatText(out, 16, "%s%.2f %%", RealIsPositive(change) ? "+" : "", change);
     if (strcmp(out, "-0.00 %") == 0)
         strcpy(out, "0.00 %");
 }

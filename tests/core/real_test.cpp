@@ -60,6 +60,7 @@ TEST(Reals, EachOperationGivesTheHardwaresBitsOnMillionsOfOperands)
         ASSERT_EQ(RealAbove(a, b), a > b) << a << " > " << b;
         ASSERT_EQ(RealsEqual(a, b), a == b) << a << " == " << b;
         ASSERT_EQ(RealIsPositiveFinite(a), a > 0 && std::isfinite(a)) << std::hexfloat << a;
+        ASSERT_EQ(RealIsPositive(a), a > 0) << std::hexfloat << a;
         compared++;
     }
     EXPECT_GT(compared, 1000000);
@@ -119,6 +120,10 @@ TEST(Reals, IntegersAndPartsRoundOnceToTheNearest)
     EXPECT_EQ(RealBits(NegateReal(2.0)), RealBits(-2.0));
     EXPECT_TRUE(RealIsFinite(1e308));
     EXPECT_FALSE(RealIsFinite(RealInfinity()));
+    for (double positive : {RealInfinity(), 4.9406564584124654e-324, 1.0})
+        EXPECT_TRUE(RealIsPositive(positive)) << positive;
+    for (double notPositive : {0.0, -0.0, -RealInfinity(), std::nan(""), -std::nan(""), -1.0})
+        EXPECT_FALSE(RealIsPositive(notPositive)) << notPositive;
     EXPECT_EQ(CompareReals(std::nan(""), 1.0), 2);
 }
 
