@@ -752,8 +752,15 @@ inline bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNear
         n[8] = 0;
         const uint16_t* from = n + (t >> 4);
         int16_t bits = static_cast<int16_t>(t & 15);
-        for (int16_t k = 0; k < 4; k++)
-            whole.w[k] = bits == 0 ? from[k] : static_cast<uint16_t>(from[k] >> bits | from[k + 1] << (16 - bits));
+        if (bits == 0) {
+            SetWide(&whole, from[3], from[2], from[1], from[0]);
+        } else {
+            int16_t back = static_cast<int16_t>(16 - bits);
+            SetWide(&whole, static_cast<uint16_t>(from[3] >> bits | from[4] << back),
+                    static_cast<uint16_t>(from[2] >> bits | from[3] << back),
+                    static_cast<uint16_t>(from[1] >> bits | from[2] << back),
+                    static_cast<uint16_t>(from[0] >> bits | from[1] << back));
+        }
         if (CompareWide(&whole, &SixteenDigitWords) < 0)
             decimalExponent--;
         else if (CompareWide(&whole, &SeventeenDigitWords) >= 0)
@@ -862,12 +869,17 @@ inline void ChooseShortest(const Scaled* s, bool inclusive, uint8_t* digits, int
     Interval in = {s, inclusive};
     const uint8_t* tens = s->digits + DigitCount - 1;   // tens[-k]: the digit of 10^k
     int16_t lastTwo = static_cast<int16_t>(tens[-1] * 10 + tens[0]);
-    int16_t zeros = 0;   // zero digits from the hundreds up, and nines
-    while (zeros < DigitCount - 3 && tens[-2 - zeros] == 0)
-        zeros++;
-    int16_t nines = 0;
-    while (nines < DigitCount - 3 && tens[-2 - nines] == 9)
-        nines++;
+    // The zero digits from the hundreds up, and the nines.
+    const uint8_t* const hundreds = tens - 2;
+    const uint8_t* const last = tens - 2 - (DigitCount - 3);   // the first place not looked at
+    const uint8_t* d = hundreds;
+    while (d != last && *d == 0)
+        d--;
+    int16_t zeros = static_cast<int16_t>(hundreds - d);
+    d = hundreds;
+    while (d != last && *d == 9)
+        d--;
+    int16_t nines = static_cast<int16_t>(hundreds - d);
     int16_t j = -1;
     bool takeFloor = false;
     if (FloorIn(&in, lastTwo)) {
