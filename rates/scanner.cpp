@@ -597,17 +597,19 @@ uint8_t EnterState()
 // never remembered).
 void ForgetMatcher(int16_t id)
 {
-    for (int16_t i = 0; i < cache.stateCount; i++) {
-        CombinedState* state = &cache.states[i];
-        int16_t k = 0;
-        while (k < state->count && state->places[k].id != id)
-            k++;
-        if (k == state->count)
+    CombinedState* state = cache.states;
+    for (int16_t i = 0; i < cache.stateCount; i++, state++) {
+        // The places stand in ascending order of ids.
+        MatcherPlace* place = state->places;
+        MatcherPlace* end = place + state->count;
+        while (place != end && place->id < id)
+            place++;
+        if (place == end || place->id != id)
             continue;
         TakeFromBucket(i);
         state->count--;
-        for (int16_t j = k; j < state->count; j++)
-            state->places[j] = state->places[j + 1];
+        for (end--; place != end; place++)
+            *place = place[1];
         state->key = KeyOf(state);
         // A state that became the same as an older one takes the older one's steps.
         int16_t older = FindState(state);
