@@ -115,6 +115,10 @@ struct StepCache {
     uint8_t inert[2][257];
     uint8_t held[257];
     bool fresh[CachedStates];   // no step of the state is known yet
+    // For each matcher, the states it stands begun in, ascending, so that a found matcher's
+    // states are found without looking through the others.
+    uint8_t statesOf[MatcherCapacity][CachedStates - 1];
+    uint8_t statesOfCount[MatcherCapacity];
     // Without whole words, a byte of kind 1 resets every matcher the scan steps outside a
     // comment: from any state outside one, its step leads to the state with none begun,
     // which is kept as state 0. A new state outside a comment starts from these steps.
@@ -550,6 +554,7 @@ void ClearSteps()
 {
     cache.stateCount = 0;
     memset(cache.firstOf, 0, sizeof cache.firstOf);
+    memset(cache.statesOfCount, 0, sizeof cache.statesOfCount);
     ForgetSteps(Unknown);
     tableState = -1;
     if (!table.wholeWords)
@@ -584,6 +589,10 @@ uint8_t EnterState()
         }
         index = cache.stateCount++;
         memcpy(&cache.states[index], &state, StateBytes(&state));
+        for (int16_t k = 0; k < state.count; k++) {
+            uint8_t id = state.places[k].id;
+            cache.statesOf[id][cache.statesOfCount[id]++] = static_cast<uint8_t>(index);
+        }
         AddToBucket(index);
         ForgetSteps(index);
     }
@@ -597,15 +606,16 @@ uint8_t EnterState()
 // never remembered).
 void ForgetMatcher(int16_t id)
 {
-    CombinedState* state = cache.states;
-    for (int16_t i = 0; i < cache.stateCount; i++, state++) {
-        // The places stand in ascending order of ids.
+    const uint8_t* listed = cache.statesOf[id];
+    const uint8_t* listEnd = listed + cache.statesOfCount[id];
+    cache.statesOfCount[id] = 0;
+    for (; listed != listEnd; listed++) {
+        int16_t i = *listed;
+        CombinedState* state = &cache.states[i];
         MatcherPlace* place = state->places;
         MatcherPlace* end = place + state->count;
-        while (place != end && place->id < id)
+        while (place->id != id)
             place++;
-        if (place == end || place->id != id)
-            continue;
         TakeFromBucket(i);
         state->count--;
         for (end--; place != end; place++)
