@@ -105,6 +105,8 @@ struct StepCache {
     int16_t stateCount;
     uint8_t firstOf[BucketCount];          // a bucket's first state plus one, 0 for none
     uint8_t nextOf[CachedStates];          // the bucket's next state plus one
+    bool listed[CachedStates];             // the state stands in its bucket: a state the
+                                           // same as an older one need not
     uint8_t next[CachedStates * RowSize];   // the next state by state x 256 + byte
     // The bytes that no text holds, in either case, but the sentinel: from any state, every
     // such byte of the same kind takes the same step, since the matchers only compare it
@@ -525,14 +527,18 @@ void AddToBucket(int16_t index)
         link = &cache.nextOf[*link - 1];
     cache.nextOf[index] = *link;
     *link = static_cast<uint8_t>(index + 1);
+    cache.listed[index] = true;
 }
 
 void TakeFromBucket(int16_t index)
 {
+    if (!cache.listed[index])
+        return;
     uint8_t* link = &cache.firstOf[cache.states[index].key & (BucketCount - 1)];
     while (*link - 1 != index)
         link = &cache.nextOf[*link - 1];
     *link = cache.nextOf[index];
+    cache.listed[index] = false;
 }
 
 // Sets up a state with none begun as the next one.
@@ -621,13 +627,15 @@ void ForgetMatcher(int16_t id)
         for (end--; place != end; place++)
             *place = place[1];
         state->key = KeyOf(state);
-        // A state that became the same as an older one takes the older one's steps.
+        // A state that became the same as an older one takes the older one's steps, and
+        // stays out of the buckets, where the older one is found first.
         int16_t older = FindState(state);
-        AddToBucket(i);
-        if (older >= 0 && older < i)
+        if (older >= 0 && older < i) {
             CopyEvenBytes(cache.next + i * RowSize, cache.next + older * RowSize, RowSize);
-        else
+        } else {
+            AddToBucket(i);
             ForgetSteps(i);
+        }
     }
     tableState = -1;
 }
