@@ -146,8 +146,7 @@ double RoundBigToDouble(const BigNumber* n, int32_t power, bool sticky)
 double ScaleShort(const Wide* m, int16_t scale)
 {
     const int16_t Room = 13;
-    uint16_t n[Room];
-    FillWords(n, 0, Room);
+    uint16_t n[Room];   // written before it is read: by the product, or below
     if (scale == 0)
         return RoundWordsToDouble(m->w, 4, 0, false);
     if (scale > 0) {
@@ -161,6 +160,7 @@ double ScaleShort(const Wide* m, int16_t scale)
     // 66 bits and 7/3 for each five (5 < 2^(7/3)) above the number's length.
     int16_t needed = static_cast<int16_t>(66 + (fives * 7 + 2) / 3 - 16 * (mWords - 1) - WordLength(m->w[mWords - 1]));
     int16_t up = static_cast<int16_t>(needed > 0 ? (needed + 15) >> 4 : 0);
+    FillWords(n, 0, static_cast<uint16_t>(up));
     for (int16_t i = 0; i < mWords; i++)
         n[up + i] = m->w[i];
     int16_t length = static_cast<int16_t>(up + mWords);
