@@ -585,6 +585,18 @@ int16_t generation = 0;
 
 uint8_t EnterState()
 {
+    if (table.begunCount == 0) {
+        // The quiet states, which stand from the cache's start on: the empty one (none
+        // with whole words, whose states keep the byte before) and the one in a comment.
+        if (table.inComment && table.firstCurrency > 0) {
+            tableState = QuietCommentState();
+            return QuietCommentState();
+        }
+        if (!table.inComment && !table.wholeWords) {
+            tableState = EmptyState;
+            return EmptyState;
+        }
+    }
     CombinedState state;
     CaptureState(&state);
     int16_t index = FindState(&state);
