@@ -20,9 +20,13 @@ struct ConfigStore {
     char* loadedPath;       // owned copy of the path of the last load
     bool incomplete;        // a read error cut the last load short: the file must not be saved
     const char* fileSection;   // the section text of the lines ahead of the first header
+    // The first entry of the section the last lookup asked for, none after any change of
+    // the list: a lookup of the same section starts there, as no entry ahead of it lies in
+    // that section.
+    ConfigEntry* sectionStart;
 };
 
-ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false, nullptr};
+ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr};
 MemFailHandler memFailHandler = PalMemFail;
 
 // Drops white space from both ends of text, in place.
@@ -164,6 +168,7 @@ void AddConfigEntry(char* section, char* key, char* value, int16_t line)
             FreeMemory(section);   // a section text that no entry refers to yet
         FatalExit("Out of mem in AddConfigEntry\n", ExitMachineOrCalcFile);
     }
+    store.sectionStart = nullptr;
     entry->prev = store.tail;
     entry->next = nullptr;
     entry->section = section;
@@ -244,10 +249,21 @@ const char* LookupConfigString(const char* section, const char* key, const char*
     // The entries of a run of lines share one section text: it is compared once a run.
     const char* lastSection = nullptr;
     bool inSection = false;
-    for (ConfigEntry* entry = store.head; entry != nullptr; entry = entry->next) {
+    ConfigEntry* entry = store.head;
+    bool startKnown = store.sectionStart != nullptr && strcmp(store.sectionStart->section, section) == 0;
+    if (startKnown) {
+        entry = store.sectionStart;
+        lastSection = entry->section;
+        inSection = true;
+    }
+    for (; entry != nullptr; entry = entry->next) {
         if (entry->section != lastSection) {
             lastSection = entry->section;
             inSection = strcmp(lastSection, section) == 0;
+            if (inSection && !startKnown) {
+                store.sectionStart = entry;
+                startKnown = true;
+            }
         }
         if (inSection && entry->key[0] == key[0] && strcmp(entry->key, key) == 0)
             return entry->value;
@@ -293,6 +309,7 @@ int16_t LookupConfigInt(const char* section, const char* key, int16_t fallback)
 
 void InsertConfigEntry(const char* section, const char* key, const char* value, ConfigEntry* after)
 {
+    store.sectionStart = nullptr;
     ConfigEntry* entry = static_cast<ConfigEntry*>(AllocRetry(sizeof(ConfigEntry)));
     if (entry == nullptr)
         InsertFailed(nullptr, nullptr, nullptr, nullptr);
@@ -393,6 +410,7 @@ void FreeConfig()
     }
     store.head = nullptr;
     store.tail = nullptr;
+    store.sectionStart = nullptr;
     store.currentSection = nullptr;
     store.fileSection = nullptr;
     FreeMemory(store.loadedPath);

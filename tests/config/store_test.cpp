@@ -144,6 +144,7 @@ TEST_F(Store, AddsKeysAfterTheLastKeyLineOfTheSectionsFirstRun)
     };
     for (const Case& c : cases) {
         Load(c.in);
+        LookupConfigString(c.section, "k", nullptr);   // a lookup of the section ahead of the change
         SetConfigEntry(c.section, c.key, "v", c.mode);
         EXPECT_STREQ(LookupConfigString(c.section, c.key, nullptr), c.found) << c.what;
         EXPECT_EQ(Save(), c.saved) << c.what;
