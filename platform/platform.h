@@ -13,6 +13,15 @@
 #define KAMBIO_NO_RETURN [[noreturn]]
 #endif
 
+// Keeps a function out of line, as each compiler spells it (the 16-bit compiler inlines
+// none that is not marked inline): for a loop of a few instructions whose registers the
+// compiler should choose for that loop alone.
+#if defined(__WATCOMC__)
+#define KAMBIO_OUT_OF_LINE
+#else
+#define KAMBIO_OUT_OF_LINE __attribute__((noinline))
+#endif
+
 // Longest DOS path the program builds or accepts, terminator included.
 #ifndef KAMBIO_MAX_PATH
 #define KAMBIO_MAX_PATH 260

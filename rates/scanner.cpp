@@ -1035,8 +1035,10 @@ void ConvertFound(CurrencyRecord* records, int16_t found)
 // the four are then taken again one at a time up to the one whose step is not known (the
 // sentinel's at the latest). Gives that byte's place, with *state the state before it.
 // Kept apart from its caller so that the 16-bit compiler holds the state and the byte in
-// the two halves of one base register: two instructions a byte.
-uint8_t* FollowKnownSteps(uint8_t* p, uint8_t* state)
+// the two halves of one base register, two instructions a byte, and so that the host's
+// compiler, choosing registers for the loop alone, loads each step straight into the
+// state's half too.
+KAMBIO_OUT_OF_LINE uint8_t* FollowKnownSteps(uint8_t* p, uint8_t* state)
 {
     StepIndex at;
     at.part.state = *state;
