@@ -440,23 +440,19 @@ void SortBytes()
                 cache.kindOf[c - 'A' + 'a'] = 0;
         }
     }
-    uint8_t* held = cache.held;
-    uint8_t* inert = cache.inert[0];
-    uint8_t* inertWord = cache.inert[1];
+    // Each byte to the end of its kind's list: held, inert, inert continuing a word.
+    uint8_t* ends[3] = {cache.held, cache.inert[0], cache.inert[1]};
+    for (int16_t c = 1; c < 256; c++)
+        *ends[cache.kindOf[c]]++ = static_cast<uint8_t>(c);
+    *ends[0] = Sentinel;
+    *ends[1] = Sentinel;
+    *ends[2] = Sentinel;
+    // The pattern (of use without whole words only): the empty state for the inert bytes,
+    // the unknown one for the held bytes and the sentinel.
+    FillEvenBytes(cache.pattern, EmptyState, RowSize);
+    for (const uint8_t* h = cache.held; *h != Sentinel; h++)
+        cache.pattern[*h] = Unknown;
     cache.pattern[Sentinel] = Unknown;
-    for (int16_t c = 1; c < 256; c++) {
-        uint8_t kind = cache.kindOf[c];
-        cache.pattern[c] = kind == 1 ? EmptyState : Unknown;
-        if (kind == 1)
-            *inert++ = static_cast<uint8_t>(c);
-        else if (kind == 0)
-            *held++ = static_cast<uint8_t>(c);
-        else
-            *inertWord++ = static_cast<uint8_t>(c);
-    }
-    *held = Sentinel;
-    *inert = Sentinel;
-    *inertWord = Sentinel;
     if (table.firstCurrency == 0)
         return;   // no comments are skipped
     FillEvenBytes(cache.commentPattern, QuietCommentState(), RowSize);
