@@ -30,7 +30,7 @@ bool OpenByteStream(ByteStream* stream, const char* path)
     int32_t step = StreamBufferSize / 16 > StreamLeastBlock ? StreamBufferSize / 16 : StreamLeastBlock;
     stream->buffer = 0;
     for (int32_t size = StreamBufferSize; size > StreamLeastBlock && stream->buffer == 0; size -= step) {
-        stream->buffer = static_cast<uint8_t*>(AllocMemory(StreamPushBackRoom + size + 4));
+        stream->buffer = static_cast<uint8_t*>(AllocMemory(StreamPushBackRoom + size + 8));
         stream->blockSize = size;
     }
     if (stream->buffer == 0) {

@@ -117,20 +117,20 @@ bool FinishReplacement(const char* path);
 // A buffered binary reader. The bytes from next up to end are read from the
 // file and not yet consumed; a reader may consume them directly by advancing next,
 // and may store one byte at end itself (a sentinel), which is never taken as data, and
-// read the three bytes after it, whose values mean nothing. The blocks are read into
+// read the seven bytes after it, whose values mean nothing. The blocks are read into
 // memory allocated when the stream opens, as large as memory allows up to
 // StreamBufferSize, or into the stream's own least block.
 struct ByteStream {
     int16_t file;
     uint8_t* next;
     uint8_t* end;
-    uint8_t* buffer;    // room for push-backs, the block, a sentinel and three bytes after
+    uint8_t* buffer;    // room for push-backs, the block, a sentinel and seven bytes after
     int32_t blockSize;  // the bytes one read asks for
     int32_t blockStart; // the file offset of the byte at buffer + StreamPushBackRoom
     bool failed;        // a read of the file reported an error
     bool ended;         // a read delivered less than a block: the file's end was met
     ByteStream* nextOpen;   // the platform's list of the streams open
-    uint8_t least[KAMBIO_STREAM_PUSH_BACK + KAMBIO_STREAM_LEAST + 4];
+    uint8_t least[KAMBIO_STREAM_PUSH_BACK + KAMBIO_STREAM_LEAST + 8];
 };
 
 // Opens the file for reading as a byte stream; false when it cannot. Only a stream that

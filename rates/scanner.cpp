@@ -1026,10 +1026,10 @@ void ConvertFound(CurrencyRecord* records, int16_t found)
     RemoveMatcher(found);
 }
 
-// Follows the remembered steps from *state over the bytes at p, four bytes a pass of the
-// loop: the unknown state keeps every byte, so that the test after the four finds it, and
-// the four are then taken again one at a time up to the one whose step is not known (the
-// sentinel's at the latest). Gives that byte's place, with *state the state before it.
+// Follows the remembered steps from *state over the bytes at p, eight bytes a pass of the
+// loop: the unknown state keeps every byte, so that the test after the eight finds it, and
+// the eight are then taken again one at a time up to the one whose step is not known (the
+// sentinel's at the latest; the stream lets the seven bytes after it be read). Gives that byte's place, with *state the state before it.
 // Kept apart from its caller so that the 16-bit compiler holds the state and the byte in
 // the two halves of one base register, two instructions a byte, and so that the host's
 // compiler, choosing registers for the loop alone, loads each step straight into the
@@ -1049,9 +1049,17 @@ KAMBIO_OUT_OF_LINE uint8_t* FollowKnownSteps(uint8_t* p, uint8_t* state)
         at.part.state = cache.next[at.whole];
         at.part.byte = p[3];
         at.part.state = cache.next[at.whole];
-        p += 4;
+        at.part.byte = p[4];
+        at.part.state = cache.next[at.whole];
+        at.part.byte = p[5];
+        at.part.state = cache.next[at.whole];
+        at.part.byte = p[6];
+        at.part.state = cache.next[at.whole];
+        at.part.byte = p[7];
+        at.part.state = cache.next[at.whole];
+        p += 8;
     } while (at.part.state != Unknown);
-    p -= 4;
+    p -= 8;
     at.part.state = from;
     for (;;) {
         at.part.byte = *p;
