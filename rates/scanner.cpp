@@ -73,6 +73,7 @@ struct MatcherTable {
 #endif
 const int16_t CachedStates = KAMBIO_SCAN_STATES;   // the unknown state included, 4 to 256
 const uint8_t Unknown = static_cast<uint8_t>(CachedStates - 1);
+const uint16_t UnknownSteps = static_cast<uint16_t>(Unknown << 8);   // its steps' first place
 const int16_t RowSize = 256;         // a state's steps, one for each byte
 const uint8_t Sentinel = 0;          // stored after the buffered bytes to stop a pass there;
                                      // its steps are never remembered
@@ -1038,9 +1039,9 @@ KAMBIO_OUT_OF_LINE uint8_t* FollowKnownSteps(uint8_t* p, uint8_t* state)
 {
     StepIndex at;
     at.part.state = *state;
-    uint8_t from;
+    uint16_t from;   // the pass's first state, in the high byte
     do {
-        from = at.part.state;
+        from = at.whole;
         at.part.byte = p[0];
         at.part.state = cache.next[at.whole];
         at.part.byte = p[1];
@@ -1058,9 +1059,9 @@ KAMBIO_OUT_OF_LINE uint8_t* FollowKnownSteps(uint8_t* p, uint8_t* state)
         at.part.byte = p[7];
         at.part.state = cache.next[at.whole];
         p += 8;
-    } while (at.part.state != Unknown);
+    } while (at.whole < UnknownSteps);   // the unknown state is the last
     p -= 8;
-    at.part.state = from;
+    at.whole = from;
     for (;;) {
         at.part.byte = *p;
         uint8_t next = cache.next[at.whole];
