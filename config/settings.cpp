@@ -41,13 +41,12 @@ char* CopyText(const char* text)
 // Splits a copy of value at commas; empty fields are skipped.
 void SplitFields(const char* value, Fields* fields)
 {
-    size_t length = strlen(value);
-    if (length > static_cast<size_t>(TextLineLimit))
-        length = static_cast<size_t>(TextLineLimit);
+    size_t whole = strlen(value);
+    size_t length = whole > static_cast<size_t>(TextLineLimit) ? static_cast<size_t>(TextLineLimit) : whole;
     memcpy(fields->copy, value, length);
     fields->copy[length] = '\0';
     fields->count = 0;
-    fields->entryLength = static_cast<int16_t>(strlen(value));
+    fields->entryLength = static_cast<int16_t>(whole);
     for (int16_t i = 0; i < FieldCount; i++)
         fields->field[i] = nullptr;
     char* p = fields->copy;

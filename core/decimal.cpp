@@ -91,6 +91,24 @@ void GatherDigits(BigNumber* number, const uint8_t* digits, int16_t first, int16
 
 const uint16_t SmallFivePowers[] = {1, 5, 25, 125, 625, 3125};
 
+// to = the four words at at and the one above them (fifth), shifted down by bits (0 to
+// 15): bits 0 to 63 of that number from bit bits on.
+inline void TakeFourWords(const uint16_t* at, uint16_t fifth, int16_t bits, uint16_t* to)
+{
+    if (bits == 0) {
+        to[0] = at[0];
+        to[1] = at[1];
+        to[2] = at[2];
+        to[3] = at[3];
+    } else {
+        int16_t back = static_cast<int16_t>(16 - bits);
+        to[0] = static_cast<uint16_t>(at[0] >> bits | at[1] << back);
+        to[1] = static_cast<uint16_t>(at[1] >> bits | at[2] << back);
+        to[2] = static_cast<uint16_t>(at[2] >> bits | at[3] << back);
+        to[3] = static_cast<uint16_t>(at[3] >> bits | fifth << back);
+    }
+}
+
 // The count words of n (the lowest first) times 2^power, rounded once to the nearest
 // double (ties to even); sticky tells that something nonzero below n was dropped. n's
 // top 64 bits decide, the rest is sticky.
@@ -111,20 +129,9 @@ double RoundWordsToDouble(const uint16_t* n, int16_t count, int32_t power, bool 
     int16_t word = static_cast<int16_t>(from >> 4);
     int16_t bits = static_cast<int16_t>(from & 15);
     // The leading 1 lies in the fourth word from word on, or in the fifth when bits are
-    // shifted in from it; with none to shift, the four words are taken as they are.
+    // shifted in from it.
     const uint16_t* at = n + word;
-    if (bits == 0) {
-        words[0] = at[0];
-        words[1] = at[1];
-        words[2] = at[2];
-        words[3] = at[3];
-    } else {
-        int16_t back = static_cast<int16_t>(16 - bits);
-        words[0] = static_cast<uint16_t>(at[0] >> bits | at[1] << back);
-        words[1] = static_cast<uint16_t>(at[1] >> bits | at[2] << back);
-        words[2] = static_cast<uint16_t>(at[2] >> bits | at[3] << back);
-        words[3] = static_cast<uint16_t>(at[3] >> bits | (word + 4 <= top ? at[4] << back : 0));
-    }
+    TakeFourWords(at, word + 4 <= top ? at[4] : 0, bits, words);
     if (bits != 0 && static_cast<uint16_t>(n[word] << (16 - bits)) != 0)
         sticky = true;
     for (int16_t i = 0; i < word && !sticky; i++)
@@ -751,16 +758,7 @@ inline bool ScaleByTable(const uint16_t* mantissa, int16_t power, bool lowerNear
         MultiplyWide(&FivePowers[q], &m, n);   // the power's zero top words cost nothing
         n[8] = 0;
         const uint16_t* from = n + (t >> 4);
-        int16_t bits = static_cast<int16_t>(t & 15);
-        if (bits == 0) {
-            SetWide(&whole, from[3], from[2], from[1], from[0]);
-        } else {
-            int16_t back = static_cast<int16_t>(16 - bits);
-            SetWide(&whole, static_cast<uint16_t>(from[3] >> bits | from[4] << back),
-                    static_cast<uint16_t>(from[2] >> bits | from[3] << back),
-                    static_cast<uint16_t>(from[1] >> bits | from[2] << back),
-                    static_cast<uint16_t>(from[0] >> bits | from[1] << back));
-        }
+        TakeFourWords(from, from[4], static_cast<int16_t>(t & 15), whole.w);
         if (CompareWide(&whole, &SixteenDigitWords) < 0)
             decimalExponent--;
         else if (CompareWide(&whole, &SeventeenDigitWords) >= 0)
@@ -1021,11 +1019,8 @@ int16_t FormatFixedDecimal(double value, int16_t decimals, char* text, int16_t r
         bool half = TestBigBit(&scaled, shift - 1);
         bool more = AnyBigBitBelow(&scaled, shift - 1);
         ShiftBigRight(&scaled, shift);
-        if (half && (more || TestBigBit(&scaled, 0))) {
-            BigNumber one;
-            SetBigNumber(&one, 1);
-            AddBig(&scaled, &one);
-        }
+        if (half && (more || TestBigBit(&scaled, 0)))
+            MultiplyBigAdd(&scaled, 1, 1);   // one more
     }
     // The digits, last first, at least one before the point.
     char reversed[400];

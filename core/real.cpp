@@ -120,7 +120,7 @@ double RoundAndPack(bool negative, int32_t exponent, Wide* significand)
     w[3] = static_cast<uint16_t>(w[3] >> 10);
     if (roundBits == Half)
         w[0] &= 0xFFFE;   // a tie goes to the even neighbour
-    if ((w[0] | w[1] | w[2] | w[3]) == 0)
+    if (IsZeroWide(significand))
         exponent = 0;
     return Pack(negative, static_cast<int16_t>(exponent), significand);
 }

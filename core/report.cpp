@@ -12,8 +12,7 @@ const char BannerText[] = "Kambio v0.6 - Currency Converter (c) the Kambio devel
 
 namespace {
 
-bool trial = false;
-TrialFaults* faults = 0;   // a trial's, from BeginTrial
+TrialFaults* faults = 0;   // a trial's, from BeginTrial; none in a real run
 int16_t firstStatus = 0;
 
 // The fault kept for the slot; slot -1 and any other outside the table: of the run.
@@ -52,7 +51,7 @@ void ReportError(int16_t code, const char* format, ...)
     va_start(values, format);
     PrintErrorList(format, values);
     va_end(values);
-    if (trial) {
+    if (faults != 0) {
         if (firstStatus != 0) {
             PrintError("A real run would have stopped before, with status %d:\n%s\n", firstStatus, faults->first);
             EndRun(firstStatus);
@@ -64,7 +63,7 @@ void ReportError(int16_t code, const char* format, ...)
 
 void ReportWarning(const char* format, ...)
 {
-    if (trial)
+    if (faults != 0)
         return;
     va_list values;
     va_start(values, format);
@@ -89,18 +88,17 @@ void BeginTrial(TrialFaults* kept)
 {
     memset(kept, 0, sizeof *kept);
     faults = kept;
-    trial = true;
 }
 
 bool InTrial()
 {
-    return trial;
+    return faults != 0;
 }
 
 void ReportFault(int16_t slot, int16_t code, const char* format, ...)
 {
     va_list values;
-    if (!trial) {
+    if (faults == 0) {
         va_start(values, format);
         PrintErrorList(format, values);
         va_end(values);

@@ -47,15 +47,6 @@ void SubtractWide(Wide* a, const Wide* b)
     }
 }
 
-void AddToWide(Wide* x, uint16_t value)
-{
-    for (int16_t i = 0; i < 4 && value != 0; i++) {
-        uint16_t before = x->w[i];
-        x->w[i] = static_cast<uint16_t>(before + value);
-        value = x->w[i] < before ? 1 : 0;
-    }
-}
-
 void ShiftWideLeft(Wide* x, int16_t count)
 {
     for (; count >= 16; count = static_cast<int16_t>(count - 16)) {

@@ -35,8 +35,6 @@ inline int16_t CompareWide(const Wide* a, const Wide* b)
 uint16_t AddWide(Wide* a, const Wide* b);
 // a -= b, where a >= b.
 void SubtractWide(Wide* a, const Wide* b);
-// Adds a value to the lowest word, carrying up.
-void AddToWide(Wide* x, uint16_t value);
 // x <<= count and x >>= count, for count from 0 to 63.
 void ShiftWideLeft(Wide* x, int16_t count);
 void ShiftWideRight(Wide* x, int16_t count);

@@ -382,13 +382,24 @@ void RemoveMatcher(int16_t d)
 
 // ---- The step cache ----
 
-// The hash of a state's matchers and flags, which picks its bucket.
+// The hash of a state's matchers and flags, which picks its bucket: from the count, each
+// place summed in, then the flags.
+inline uint16_t KeyWithPlace(uint16_t key, uint8_t id, uint8_t offset)
+{
+    return static_cast<uint16_t>(key * 7 + id * 3 + offset);
+}
+
+inline uint16_t KeyWithFlags(uint16_t key, bool inComment, bool afterWord)
+{
+    return static_cast<uint16_t>(key + (inComment ? 0x4000 : 0) + (afterWord ? 0x8000 : 0));
+}
+
 inline uint16_t KeyOf(const CombinedState* state)
 {
     uint16_t key = state->count;
     for (int16_t k = 0; k < state->count; k++)
-        key = static_cast<uint16_t>(key * 7 + state->places[k].id * 3 + state->places[k].offset);
-    return static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
+        key = KeyWithPlace(key, state->places[k].id, state->places[k].offset);
+    return KeyWithFlags(key, state->inComment, state->afterWord);
 }
 
 // The matchers' present state, its key summed as KeyOf sums it.
@@ -402,12 +413,12 @@ inline void CaptureState(CombinedState* state)
         uint8_t offset = static_cast<uint8_t>(m->current - m->start);
         state->places[k].id = id;
         state->places[k].offset = offset;
-        key = static_cast<uint16_t>(key * 7 + id * 3 + offset);
+        key = KeyWithPlace(key, id, offset);
     }
     state->count = static_cast<uint8_t>(count);
     state->inComment = table.inComment;
     state->afterWord = table.wholeWords && table.afterWord && !table.inComment;
-    state->key = static_cast<uint16_t>(key + (state->inComment ? 0x4000 : 0) + (state->afterWord ? 0x8000 : 0));
+    state->key = KeyWithFlags(key, state->inComment, state->afterWord);
 }
 
 // The state with none begun inside a comment, when comments are skipped: set up after
@@ -424,6 +435,17 @@ inline bool QuietInComment(const CombinedState* state)
     return state->inComment && (state->count == 0 || (state->count == 1 && state->places[0].id == 0));
 }
 
+// Gives the bytes of the text, a letter in either case, the value in the table.
+inline void MarkTextBytes(uint8_t* table, const char* text, uint8_t value)
+{
+    for (; *text != '\0'; text++) {
+        uint8_t c = static_cast<uint8_t>(*text);
+        table[c] = value;
+        if (c >= 'A' && c <= 'Z')
+            table[c - 'A' + 'a'] = value;
+    }
+}
+
 // Sorts the bytes into those that some text holds and the two kinds of the others, and
 // sets up the patterns.
 void SortBytes()
@@ -433,14 +455,8 @@ void SortBytes()
         for (int16_t c = 0; c < 256; c++)
             cache.kindOf[c] = static_cast<uint8_t>(1 + wordByte[c]);
     cache.kindOf[Sentinel] = 0;
-    for (int16_t i = 0; i < table.liveCount; i++) {
-        for (const char* t = table.matchers[i].start; *t != '\0'; t++) {
-            uint8_t c = static_cast<uint8_t>(*t);
-            cache.kindOf[c] = 0;
-            if (c >= 'A' && c <= 'Z')
-                cache.kindOf[c - 'A' + 'a'] = 0;
-        }
-    }
+    for (int16_t i = 0; i < table.liveCount; i++)
+        MarkTextBytes(cache.kindOf, table.matchers[i].start, 0);
     // Each byte to the end of its kind's list: held, inert, inert continuing a word.
     uint8_t* ends[3] = {cache.held, cache.inert[0], cache.inert[1]};
     for (int16_t c = 1; c < 256; c++)
@@ -458,12 +474,7 @@ void SortBytes()
         return;   // no comments are skipped
     FillEvenBytes(cache.commentPattern, QuietCommentState(), RowSize);
     cache.commentPattern[Sentinel] = Unknown;
-    for (const char* t = table.matchers[0].start; *t != '\0'; t++) {
-        uint8_t c = static_cast<uint8_t>(*t);
-        cache.commentPattern[c] = Unknown;
-        if (c >= 'A' && c <= 'Z')
-            cache.commentPattern[c - 'A' + 'a'] = Unknown;
-    }
+    MarkTextBytes(cache.commentPattern, table.matchers[0].start, Unknown);
 }
 
 // The state the matchers stand at, when it is a remembered one; -1 when they may have

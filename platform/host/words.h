@@ -1,9 +1,9 @@
 // Word arithmetic of the 16-bit processor that C++ has no one-instruction form for: the
 // 32-bit product of two 16-bit words, a row of such products with their carries, the
 // division of a 32-bit number by a 16-bit word with a 16-bit quotient, and sums and
-// differences of five words; fills of words; and the words of a double. The host's form, plain C++; platform/dos/words.h gives the
-// same results with the processor's MUL, DIV and REP STOSW instructions, and the
-// registers the compiler holds a double in.
+// differences of five words; fills of words; and the words of a double. The host's form,
+// plain C++; platform/dos/words.h gives the same results with the processor's MUL, DIV,
+// ADC, SBB and REP STOSW instructions, and the registers the compiler holds a double in.
 #ifndef KAMBIO_WORDS_H
 #define KAMBIO_WORDS_H
 
