@@ -10,16 +10,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-15}
 size=${2:-32}
-cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DKAMBIO_BENCH=ON -DKAMBIO_TESTS=OFF >/dev/null
-cmake --build "$top/build-bench" -j >/dev/null
-work=$(mktemp -d "${TMPDIR:-/tmp}/kambio-grep.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-python3 "$top/bench/make_bench_drive.py" "$work" "$size"
-mkdir "$work/prog"
-cp "$top/build-bench/kambio" "$work/prog/kambio"
-cp "$work/kambio.cfg" "$work/prog/kambio.cfg"
-cp "$work/c/_DAT/CALC.ENV" "$work/CALC.ORIG"
-page="$work/c/RATES/BIG.HTM"
+. "$top/bench/bench_drive.sh"
 sed -n 's/^\([A-Z]*\)=[A-Z]*,1,1\r*$/\1/p' "$work/kambio.cfg" >"$work/texts.txt"
 echo "rate page: $(stat -c %s "$page") bytes, $(wc -l <"$work/texts.txt") texts"
 python3 - "$rounds" "$work" "$page" "$top/build-bench/bench/floors" <<'PY'

@@ -5,15 +5,8 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 size=${1:-32}
-cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DKAMBIO_BENCH=ON -DKAMBIO_TESTS=OFF >/dev/null
-cmake --build "$top/build-bench" -j >/dev/null
-work=$(mktemp -d "${TMPDIR:-/tmp}/kambio-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-python3 "$top/bench/make_bench_drive.py" "$work" "$size"
-mkdir "$work/prog"
-cp "$top/build-bench/kambio" "$work/prog/kambio"
-cp "$work/kambio.cfg" "$work/prog/kambio.cfg"
-bytes=$(stat -c %s "$work/c/RATES/BIG.HTM")
+. "$top/bench/bench_drive.sh"
+bytes=$(stat -c %s "$page")
 echo "rate page: $bytes bytes"
 
 KAMBIO_DRIVE_C="$work/c" KAMBIO_BENCH_PROGRAM="$work/prog" \
@@ -28,7 +21,6 @@ for name, what in (("ScanRates/0", "scan"), ("ScanRates/1", "scan, DecimalMark=.
 print("%-22s %8.1f MB/s" % ("plain read:", plain / 1e6))
 PY
 
-cp "$work/c/_DAT/CALC.ENV" "$work/CALC.ORIG"
 if command -v valgrind >/dev/null 2>&1; then
     for extra in "" "DecimalMark=." "WholeWords=1"; do
         cp "$work/CALC.ORIG" "$work/c/_DAT/CALC.ENV"
