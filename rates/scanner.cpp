@@ -246,7 +246,7 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
                (table.matchers[i].start[0] != text[0] || strcmp(table.matchers[i].start, text) != 0))
             i++;
         if (i == table.liveCount) {
-            SetUpMatcher(i, records[slot].searchText, Currency);
+            SetUpMatcher(i, text, Currency);
             table.liveCount++;
         }
         Matcher* m = &table.matchers[i];
@@ -760,15 +760,9 @@ bool ReadPlainNumber(const CurrencyRecord* record, int16_t c)
         if (!keepingReport) {
             uint8_t* p = stream.next;
             const uint8_t* end = stream.end;
-            for (; length < NumberLimit && p < end; p++) {
-                uint8_t b = *p;
-                if (static_cast<uint8_t>(b - '0') <= 9)
-                    number[length++] = static_cast<char>(b);
-                else if (b == '.')
-                    number[length++] = '.';
-                else if (b != ',')
-                    break;
-            }
+            for (; length < NumberLimit && p < end && IsNumberChar(*p); p++)
+                if (*p != ',')
+                    number[length++] = static_cast<char>(*p);
             stream.next = p;
         }
         c = ReadValueByte(record);
@@ -1041,7 +1035,8 @@ void ConvertFound(CurrencyRecord* records, int16_t found)
 // Follows the remembered steps from *state over the bytes at p, eight bytes a pass of the
 // loop: the unknown state keeps every byte, so that the test after the eight finds it, and
 // the eight are then taken again one at a time up to the one whose step is not known (the
-// sentinel's at the latest; the stream lets the seven bytes after it be read). Gives that byte's place, with *state the state before it.
+// sentinel's at the latest; the stream lets the seven bytes after it be read). Gives that
+// byte's place, with *state the state before it.
 // Kept apart from its caller so that the 16-bit compiler holds the state and the byte in
 // the two halves of one base register, two instructions a byte, and so that the host's
 // compiler, choosing registers for the loop alone, loads each step straight into the

@@ -64,7 +64,7 @@ void WriteDigits(uint64_t mantissa, int16_t n, int16_t exponent, bool scientific
 // that fits, else rounded to as many digits as fit, else with a power of ten.
 void FormatNumber(double value, int16_t room, char* out)
 {
-    if (!RealIsPositive(value) || !RealIsFinite(value)) {
+    if (!RealIsPositiveFinite(value)) {
         FormatText(out, static_cast<int16_t>(room + 1), "%.0f", value);
         return;
     }
@@ -98,7 +98,7 @@ void FormatNumber(double value, int16_t room, char* out)
 // The change from before to after, in percent with two decimals, or "-" without a before.
 void FormatChange(double before, double after, char* out)
 {
-    if (!RealIsPositive(before) || !RealIsFinite(before)) {
+    if (!RealIsPositiveFinite(before)) {
         strcpy(out, "-");
         return;
     }
