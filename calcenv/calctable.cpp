@@ -15,7 +15,6 @@ const char CalcBakPath[] = "c:\\_dat\\calc.bak";
 
 namespace {
 
-const char CalcNewPath[] = "c:\\_dat\\calc.$$$";   // the rewritten file once it is whole
 const char CalcMagic[] = "HPCNF1";
 const uint16_t MagicLength = 6;
 const uint16_t BaseOffset = 6;        // where the table base B is stored
@@ -68,14 +67,15 @@ void ReadImage()
     CloseBinary(file);
 }
 
+// The backup replaces the old one whole, as Calc's file is replaced; a link in its place
+// gives way to it and what the link points to is never written.
 void WriteBackup()
 {
-    int16_t file = CreateBinaryWrite(CalcBakPath);
+    int16_t file = BeginBinaryReplacement(CalcBakPath, ReplaceLinkItself);
     if (file == NoFile)
         ReportError(ExitMachineOrCalcFile, "Unable to create %s\n", CalcBakPath);
     bool written = WriteBinary(file, image.data, image.size) == image.size;
-    bool closed = CloseBinary(file);
-    if (!written || !closed)
+    if (!EndBinaryReplacement(file, written, CalcBakPath))
         ReportError(ExitMachineOrCalcFile, "Unable to write to %s\n", CalcBakPath);
 }
 
@@ -146,14 +146,16 @@ void FinishCutShortUpdate()
     uint32_t tableEnd = static_cast<uint32_t>(head[BaseOffset] | (head[BaseOffset + 1] << 8)) + TablesEnd;
     if (!whole || length < 0 || static_cast<uint32_t>(length) < tableEnd || length > LargestImage)
         return;
+    char newPath[KAMBIO_MAX_PATH];
+    FormReplacementName(CalcEnvPath, newPath);
     if (InTrial()) {
-        PrintOutput("%s holds an update of %s that was cut short; a real run puts it in its place\n", CalcNewPath,
+        PrintOutput("%s holds an update of %s that was cut short; a real run puts it in its place\n", newPath,
                     CalcEnvPath);
         EndRun(ExitSuccess);
     }
     if (!FinishReplacement(CalcEnvPath))
         ReportError(ExitCalcRewrite, "Unable to write to %s\n", CalcEnvPath);
-    PrintOutput("Finished the update that was cut short: %s is now %s\n", CalcNewPath, CalcEnvPath);
+    PrintOutput("Finished the update that was cut short: %s is now %s\n", newPath, CalcEnvPath);
     EndRun(ExitSuccess);
 }
 
@@ -161,6 +163,10 @@ void FinishCutShortUpdate()
 
 int16_t LoadCalcCurrencies(CurrencyRecord* records)
 {
+    // One run at a time replaces the files of Calc's folder; a trial replaces none.
+    if (!InTrial() && !HoldRunLock(CalcEnvPath))
+        ReportError(ExitMachineOrCalcFile, "Another run of Kambio is updating %s; try again when it has ended\n",
+                    CalcEnvPath);
     FinishCutShortUpdate();
     ReadImage();
     if (!InTrial())
@@ -188,7 +194,7 @@ void StoreCalcCurrencies(const CurrencyRecord* records)
     // The new image is written beside the file and takes its place only once it is whole,
     // so that a failure leaves Calc's file as it was. A file that has vanished is not made
     // anew, and one the user made read-only is not replaced.
-    int16_t file = FileExists(CalcEnvPath) ? BeginBinaryReplacement(CalcEnvPath) : NoFile;
+    int16_t file = FileExists(CalcEnvPath) ? BeginBinaryReplacement(CalcEnvPath, ReplaceLinkTarget) : NoFile;
     if (file == NoFile)
         ReportError(ExitCalcRewrite, "Unable to open %s\n", CalcEnvPath);
     bool written = WriteBinary(file, image.data, image.size) == image.size;

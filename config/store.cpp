@@ -19,6 +19,9 @@ struct ConfigStore {
     char* currentSection;   // while loading: the section text the next line joins
     char* loadedPath;       // owned copy of the path of the last load
     bool incomplete;        // a read error cut the last load short: the file must not be saved
+    bool restTooLong;       // more follows the Ctrl-Z than is kept: the file must not be saved
+    uint8_t* rest;          // owned: the Ctrl-Z that ended the lines and the bytes after it
+    uint16_t restLength;
     const char* fileSection;   // the section text of the lines ahead of the first header
     // The first entry of the section the last lookup asked for, none after any change of
     // the list: a lookup of the same section starts there, as no entry ahead of it lies in
@@ -26,7 +29,7 @@ struct ConfigStore {
     ConfigEntry* sectionStart;
 };
 
-ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr};
+ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false, false, nullptr, 0, nullptr, nullptr};
 MemFailHandler memFailHandler = PalMemFail;
 
 // Drops white space from both ends of text, in place.
@@ -51,12 +54,12 @@ char* StripQuotes(char* text)
     return text;
 }
 
-// The load could not copy a line (the handler gave up): releases what the line had
+// The load could not copy a line (the handler gave up): releases the texts the line had
 // already copied, so that the store holds whole lines only, and ends the run.
-void LoadFailed(TextFile* file, char* section, char* key)
+void LoadFailed(TextFile* file, char* copied, char* alsoCopied)
 {
-    FreeMemory(section);
-    FreeMemory(key);
+    FreeMemory(copied);
+    FreeMemory(alsoCopied);
     CloseText(file);
     FatalExit("Out of mem in LoadConfigFile\n", ExitMachineOrCalcFile);
 }
@@ -88,19 +91,55 @@ bool NeedsQuotes(const char* value, bool plain)
     return plain && length >= 2 && first == '[' && last == ']';
 }
 
+// Writes the entry's line: its text, the bytes a NUL hid in it, and the line end.
 bool WriteEntry(TextFile* file, const ConfigEntry* entry)
 {
-    if (IsHeaderEntry(entry))
-        return WriteTextFormat(file, "[%s]\n", entry->section);
-    bool plain = entry->key[0] == '\0';
-    const char* quote = NeedsQuotes(entry->value, plain) ? "'" : "";
-    // A plain line's value holds '=' only when its line began with '=': it is written so
-    // again, or it would read back split at its own '='.
-    if (plain && strchr(entry->value, '=') != nullptr)
-        return WriteTextFormat(file, "=%s%s%s\n", quote, entry->value, quote);
-    if (plain)
-        return WriteTextFormat(file, "%s%s%s\n", quote, entry->value, quote);
-    return WriteTextFormat(file, "%s=%s%s%s\n", entry->key, quote, entry->value, quote);
+    const char* end = entry->hidden != nullptr ? "" : "\n";
+    bool written;
+    if (IsHeaderEntry(entry)) {
+        written = WriteTextFormat(file, "[%s]%s", entry->section, end);
+    } else {
+        bool plain = entry->key[0] == '\0';
+        const char* quote = NeedsQuotes(entry->value, plain) ? "'" : "";
+        // A plain line's value holds '=' only when its line began with '=': it is written
+        // so again, or it would read back split at its own '='.
+        if (plain && strchr(entry->value, '=') != nullptr)
+            written = WriteTextFormat(file, "=%s%s%s%s", quote, entry->value, quote, end);
+        else if (plain)
+            written = WriteTextFormat(file, "%s%s%s%s", quote, entry->value, quote, end);
+        else
+            written = WriteTextFormat(file, "%s=%s%s%s%s", entry->key, quote, entry->value, quote, end);
+    }
+    if (!written || entry->hidden == nullptr)
+        return written;
+    return WriteRawBytes(file, entry->hidden, entry->hiddenLength) && WriteText(file, "\n");
+}
+
+// Keeps the Ctrl-Z that ended the file's lines and the bytes after it, as they stand.
+void KeepRest(TextFile* file)
+{
+    uint8_t chunk[256];
+    for (;;) {
+        int32_t got = ReadTextRest(file, chunk, sizeof chunk);
+        if (got <= 0)
+            return;   // all of it (a read error is reported by the close)
+        uint16_t count = static_cast<uint16_t>(got);
+        if (store.restTooLong || count > ConfigRestLimit - store.restLength) {
+            store.restTooLong = true;
+            continue;
+        }
+        uint8_t* grown = static_cast<uint8_t*>(AllocRetry(static_cast<uint16_t>(store.restLength + count)));
+        if (grown == nullptr) {
+            store.restTooLong = true;
+            continue;
+        }
+        if (store.restLength > 0)
+            memcpy(grown, store.rest, store.restLength);
+        memcpy(grown + store.restLength, chunk, count);
+        FreeMemory(store.rest);
+        store.rest = grown;
+        store.restLength = static_cast<uint16_t>(store.restLength + count);
+    }
 }
 
 void InsertFailed(void* entry, char* key, char* value, char* section)
@@ -175,6 +214,8 @@ void AddConfigEntry(char* section, char* key, char* value, int16_t line)
     entry->key = key;
     entry->value = value;
     entry->line = line;
+    entry->hidden = nullptr;
+    entry->hiddenLength = 0;
     if (store.tail != nullptr)
         store.tail->next = entry;
     else
@@ -200,14 +241,27 @@ void LoadConfigFile(const char* path)
     char piece[TextLineLimit + 1];
     int16_t line = 0;
     bool pieceOfLongLine = false;
-    while (ReadTextLine(file, piece)) {
+    int16_t pieceLength;
+    while ((pieceLength = ReadTextLine(file, piece)) >= 0) {
         // A line of exactly the piece length ends with a piece that is its line feed alone:
         // that ends the line and is no line of its own.
-        bool lineEndOnly = pieceOfLongLine && strcmp(piece, "\n") == 0;
-        pieceOfLongLine = strlen(piece) == static_cast<size_t>(TextLineLimit) && strchr(piece, '\n') == nullptr;
+        bool lineEnded = piece[pieceLength - 1] == '\n';
+        bool lineEndOnly = pieceOfLongLine && pieceLength == 1 && lineEnded;
+        pieceOfLongLine = pieceLength == TextLineLimit && !lineEnded;
         if (lineEndOnly)
             continue;
         line++;
+        // A NUL byte ends the text that lookups see; the bytes from it to the line end are
+        // kept apart, to be written back.
+        int16_t textLength = static_cast<int16_t>(strlen(piece));
+        int16_t hiddenLength = static_cast<int16_t>(pieceLength - textLength - (lineEnded ? 1 : 0));
+        char* hidden = nullptr;
+        if (hiddenLength > 0) {
+            hidden = static_cast<char*>(AllocRetry(static_cast<uint16_t>(hiddenLength)));
+            if (hidden == nullptr)
+                LoadFailed(file, nullptr, nullptr);
+            memcpy(hidden, piece + textLength, static_cast<size_t>(hiddenLength));
+        }
         char* text = TrimSpace(piece);
         size_t length = strlen(text);
         char* newSection = nullptr;
@@ -216,7 +270,7 @@ void LoadConfigFile(const char* path)
             text++;
             newSection = DupRetry(text);
             if (newSection == nullptr)
-                LoadFailed(file, nullptr, nullptr);
+                LoadFailed(file, hidden, nullptr);
         }
         char* keyText = text + strlen(text);   // the empty text
         char* valueText = text;
@@ -229,12 +283,17 @@ void LoadConfigFile(const char* path)
         valueText = StripQuotes(TrimSpace(valueText));
         key = DupRetry(keyText);
         value = key != nullptr ? DupRetry(valueText) : nullptr;
-        if (value == nullptr)
-            LoadFailed(file, newSection, key);
+        if (value == nullptr) {
+            FreeMemory(newSection);
+            LoadFailed(file, hidden, key);
+        }
         if (newSection != nullptr)
             store.currentSection = newSection;
         AddConfigEntry(store.currentSection, key, value, line);
+        store.tail->hidden = hidden;
+        store.tail->hiddenLength = static_cast<uint16_t>(hiddenLength > 0 ? hiddenLength : 0);
     }
+    KeepRest(file);
     if (!CloseText(file))
         store.incomplete = true;
 }
@@ -328,6 +387,8 @@ void InsertConfigEntry(const char* section, const char* key, const char* value, 
     entry->section = ownSection != nullptr ? ownSection : after->section;
     entry->key = keyCopy;
     entry->value = valueCopy;
+    entry->hidden = nullptr;
+    entry->hiddenLength = 0;
     entry->prev = after;
     entry->next = after != nullptr ? after->next : store.head;
     entry->line = static_cast<int16_t>(after != nullptr ? after->line + 1 : 1);
@@ -378,7 +439,7 @@ void SetConfigEntry(const char* section, const char* key, const char* value, int
 
 int16_t SaveConfigFile(const char* path)
 {
-    if (store.incomplete)
+    if (store.incomplete || store.restTooLong)
         return 0;
     TextFile* file = BeginTextReplacement(path);
     if (file == nullptr)
@@ -389,6 +450,8 @@ int16_t SaveConfigFile(const char* path)
         entry = entry->next;
     for (; entry != nullptr && written; entry = entry->next)
         written = WriteEntry(file, entry);
+    if (written && store.restLength > 0)
+        written = WriteRawBytes(file, store.rest, store.restLength);
     return EndTextReplacement(file, written, path) ? 1 : 0;
 }
 
@@ -402,7 +465,9 @@ void FreeConfig()
         char* section = prev == nullptr || prev->section != entry->section ? entry->section : nullptr;
         char* key = entry->key;
         char* value = entry->value;
+        char* hidden = entry->hidden;
         FreeMemory(entry);
+        FreeMemory(hidden);
         FreeMemory(value);
         FreeMemory(key);
         FreeMemory(section);
@@ -416,4 +481,8 @@ void FreeConfig()
     FreeMemory(store.loadedPath);
     store.loadedPath = nullptr;
     store.incomplete = false;
+    FreeMemory(store.rest);
+    store.rest = nullptr;
+    store.restLength = 0;
+    store.restTooLong = false;
 }

@@ -15,14 +15,19 @@ struct ConfigEntry {
     char* key;       // owned: the text before the first '=', empty for any other line
     char* value;     // owned: the text after the first '=', or the whole line
     int16_t line;    // 0 for the entry standing for the file itself, then 1, 2, ...
+    // owned: the bytes of the line from a NUL byte in it up to its line end, which no
+    // lookup sees and a save writes back after the line's text; none for most lines
+    char* hidden;
+    uint16_t hiddenLength;
 };
 
 // The memory-failure handler: takes the size of the allocation that failed and gives
 // nonzero to have it tried again, 0 to give up.
 typedef int16_t (*MemFailHandler)(uint16_t size);
 
-// Loads the file at path, adding one entry per line after an entry for the file itself;
-// a file that cannot be opened leaves the store as it was.
+// Loads the file at path, adding one entry per line after an entry for the file itself,
+// and keeps what follows a Ctrl-Z that ends its lines; a file that cannot be opened
+// leaves the store as it was.
 void LoadConfigFile(const char* path);
 
 // True when a read error cut the last load short.
@@ -48,9 +53,11 @@ void InsertConfigEntry(const char* section, const char* key, const char* value, 
 // gives up ends the run through FatalExit with status 1.
 void AddConfigEntry(char* section, char* key, char* value, int16_t line);
 
-// Writes every line but the file's own entry to path as DOS text, through a new file
-// beside it that takes its place once whole; 1 when the file was written, 0 when it could
-// not be (path is then as it was). A store whose load met a read error is never saved.
+// Writes every line but the file's own entry to path as DOS text, then the bytes from a
+// Ctrl-Z that ended the file's lines on as they stood, through a new file beside it that
+// takes its place once whole; 1 when the file was written, 0 when it could not be (path
+// is then as it was). A store whose load met a read error, or could not keep every byte
+// after a Ctrl-Z, is never saved.
 int16_t SaveConfigFile(const char* path);
 
 // Releases every entry and text; the store is empty again.

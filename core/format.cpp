@@ -8,9 +8,8 @@
 
 namespace {
 
-// The longest formatted text, terminator included. The texts are formed on the stack of
-// the call that writes them, not in static memory, which the program's start would clear.
-const int16_t TextRoom = 1024;
+// The texts are formed on the stack of the call that writes them (MessageRoom bytes), not
+// in static memory, which the program's start would clear.
 
 struct Output {
     char* out;
@@ -24,16 +23,20 @@ void Put(Output* o, char c)
         o->out[o->length++] = c;
 }
 
-// Puts text, at most precision characters of it (-1: all), padded to width.
+// Puts text, at most precision characters of it (-1: all), padded to width. Only what
+// fits in the room is counted, so that a text of any length is cut, never miscounted.
 void PutField(Output* o, const char* text, int16_t precision, int16_t width, bool left)
 {
+    int16_t fits = static_cast<int16_t>(o->room - 1 - o->length);   // as Put would take them
+    if (precision >= 0 && precision < fits)
+        fits = precision;
     int16_t length = 0;
-    while (text[length] != '\0' && (precision < 0 || length < precision))
+    while (length < fits && text[length] != '\0')
         length++;
     if (!left)
         for (int16_t i = length; i < width; i++)
             Put(o, ' ');
-    int16_t fits = static_cast<int16_t>(o->room - 1 - o->length);   // as Put would take them
+    fits = static_cast<int16_t>(o->room - 1 - o->length);
     if (fits > length)
         fits = length;
     if (fits > 0) {
@@ -45,18 +48,17 @@ void PutField(Output* o, const char* text, int16_t precision, int16_t width, boo
             Put(o, ' ');
 }
 
-// The decimal digits of a signed integer.
-void FormInteger(int32_t number, char* text)
+// The decimal digits of an integer of that magnitude, with a minus sign when negative.
+void FormInteger(uint32_t magnitude, bool negative, char* text)
 {
     char reversed[12];
     int16_t count = 0;
-    uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
     do {
         reversed[count++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
     int16_t length = 0;
-    if (number < 0)
+    if (negative)
         text[length++] = '-';
     while (count > 0)
         text[length++] = reversed[--count];
@@ -102,9 +104,17 @@ int16_t FormatTextList(char* out, int16_t room, const char* format, va_list valu
             number[1] = '\0';
             PutField(&o, number, -1, width, left);
             break;
-        case 'd':
-            FormInteger(isLong ? static_cast<int32_t>(va_arg(values, long)) : static_cast<int32_t>(va_arg(values, int)),
-                        number);
+        case 'd': {
+            int32_t signedNumber =
+                isLong ? static_cast<int32_t>(va_arg(values, long)) : static_cast<int32_t>(va_arg(values, int));
+            uint32_t magnitude = static_cast<uint32_t>(signedNumber);
+            FormInteger(signedNumber < 0 ? 0u - magnitude : magnitude, signedNumber < 0, number);
+            PutField(&o, number, -1, width, left);
+            break;
+        }
+        case 'u':
+            FormInteger(isLong ? static_cast<uint32_t>(va_arg(values, unsigned long))
+                               : static_cast<uint32_t>(va_arg(values, unsigned)), false, number);
             PutField(&o, number, -1, width, left);
             break;
         case 'f':
@@ -138,18 +148,18 @@ int16_t FormatText(char* out, int16_t room, const char* format, ...)
 
 void PrintOutput(const char* format, ...)
 {
-    char formatted[TextRoom];
+    char formatted[MessageRoom];
     va_list values;
     va_start(values, format);
-    FormatTextList(formatted, TextRoom, format, values);
+    FormatTextList(formatted, MessageRoom, format, values);
     va_end(values);
     WriteOutput(formatted);
 }
 
 void PrintErrorList(const char* format, va_list values)
 {
-    char formatted[TextRoom];
-    FormatTextList(formatted, TextRoom, format, values);
+    char formatted[MessageRoom];
+    FormatTextList(formatted, MessageRoom, format, values);
     WriteError(formatted);
 }
 
@@ -163,10 +173,10 @@ void PrintError(const char* format, ...)
 
 bool WriteTextFormat(TextFile* file, const char* format, ...)
 {
-    char formatted[TextRoom];
+    char formatted[MessageRoom];
     va_list values;
     va_start(values, format);
-    FormatTextList(formatted, TextRoom, format, values);
+    FormatTextList(formatted, MessageRoom, format, values);
     va_end(values);
     return WriteText(file, formatted);
 }

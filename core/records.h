@@ -3,10 +3,10 @@
 #ifndef KAMBIO_RECORDS_H
 #define KAMBIO_RECORDS_H
 
+#include "platform/limits.h"
+
 #include <stdint.h>
 
-const int16_t CalcSlotCount = 21;
-const int16_t CalcNameLength = 14;    // characters of a Calc currency name, terminator aside
 const int16_t PageTextLength = 23;    // characters kept of a number as the page writes it
 const int16_t ContextLength = 39;     // characters kept of the page around a found text
 
@@ -30,10 +30,10 @@ struct CurrencyRecord {
     bool reversed;                   // the number read is the base's price of factor units
     double value;                    // the number read from the rate file, greater than 0
     int16_t state;                   // a CurrencyState
-    // What the scan met, for the trial's report (a real run keeps only foundAt, -1): where
-    // the text was found (-1: not found), the page around it and the last number as the
+    // What the scan met, for the trial's report (a real run keeps only foundAt, NoOffset):
+    // where the text was found (NoOffset: not found), the page around it and the last number as the
     // page writes it.
-    int32_t foundAt;
+    uint32_t foundAt;
     char context[ContextLength + 1];
     char pageText[PageTextLength + 1];
 };

@@ -1,5 +1,6 @@
 // The platform operations that both implementations build the same way, on top of their
-// own file operations and the C library: the byte stream and the forming of paths.
+// own file operations and the C library: the byte stream, the replacement of a file whole
+// (over each platform's primitives) and the forming of paths.
 #include "platform/internal.h"
 #include "platform/platform.h"
 
@@ -47,7 +48,7 @@ bool OpenByteStream(ByteStream* stream, const char* path)
     return true;
 }
 
-bool SeekByteStream(ByteStream* stream, int32_t offset)
+bool SeekByteStream(ByteStream* stream, uint32_t offset)
 {
     stream->next = stream->buffer + StreamPushBackRoom;
     stream->end = stream->next;
@@ -58,14 +59,16 @@ bool SeekByteStream(ByteStream* stream, int32_t offset)
 
 int16_t FillByteStream(ByteStream* stream)
 {
-    stream->blockStart += static_cast<int32_t>(stream->end - (stream->buffer + StreamPushBackRoom));
+    stream->blockStart += static_cast<uint32_t>(stream->end - (stream->buffer + StreamPushBackRoom));
     stream->next = stream->buffer + StreamPushBackRoom;
     stream->end = stream->next;
     if (stream->failed || stream->ended)
         return EndOfStream;   // a short read met the end: no read for it again
     int32_t got = ReadBinary(stream->file, stream->buffer + StreamPushBackRoom, static_cast<uint32_t>(stream->blockSize));
-    if (got < 0)
-        stream->failed = true;
+    if (got < 0 || (got > 0 && static_cast<uint32_t>(got - 1) > LastFileOffset - stream->blockStart))
+        stream->failed = true;   // an error, or bytes beyond the last offset a stream reads
+    if (stream->failed)
+        got = -1;
     if (got < stream->blockSize)
         stream->ended = true;
     if (got <= 0)
@@ -101,22 +104,96 @@ void ReleaseOpenByteStreams()
     openStreams = 0;
 }
 
+// ---- Files replaced whole: the one protocol, over each platform's primitives ----
+
+namespace {
+
+// The files of the replacement in progress, named once when it begins, so that each of
+// its steps works on the very files the first one found.
+ReplacementNames names;
+
+// The last steps of a replacement: with written, the closed new file becomes the whole
+// one and then takes the replaced file's place; otherwise it is removed. True when the
+// replaced file holds the new contents. When the old file was deleted and the last rename
+// failed (DOS's two steps), the whole file is all that is left of it, and is left for the
+// next run.
+bool PutReplacementInPlace(bool written)
+{
+    if (!written) {
+        RemoveNative(names.writing);
+        return false;
+    }
+    // A whole file beside a file that is there is what a failed write left: never used.
+    if (!RemoveNative(names.whole) || !RenameNative(names.writing, names.whole)) {
+        RemoveNative(names.writing);
+        return false;
+    }
+    bool existed = NativeExists(names.target);
+    if (existed && !CopyModeNative(names.target, names.whole)) {
+        RemoveNative(names.whole);
+        return false;
+    }
+    if (!ReplaceNative(names.whole, names.target, existed)) {
+        if (!existed || NativeExists(names.target))
+            RemoveNative(names.whole);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int16_t BeginBinaryReplacement(const char* path, LinkRule links)
+{
+    if (!NameReplacement(path, links == ReplaceLinkTarget, &names) || NativeReadOnly(names.target))
+        return NoFile;
+    return CreateNewNative(names.writing);
+}
+
+TextFile* BeginTextReplacement(const char* path)
+{
+    int16_t file = BeginBinaryReplacement(path, ReplaceLinkTarget);
+    if (file == NoFile)
+        return 0;   // the DOS compiler takes no nullptr in a return
+    TextFile* text = WrapWritingFile(file);
+    if (text == 0)
+        PutReplacementInPlace(false);
+    return text;
+}
+
 bool EndBinaryReplacement(int16_t file, bool written, const char* path)
 {
+    bool committed = written && CommitFile(file);
     bool closed = CloseBinary(file);
-    return PutReplacementInPlace(written && closed, path);
+    (void)path;   // the replacement's own names were found when it began
+    return PutReplacementInPlace(committed && closed);
 }
 
 bool EndTextReplacement(TextFile* file, bool written, const char* path)
 {
+    bool flushed = written && CommitText(file);
     bool closed = CloseText(file);
-    return PutReplacementInPlace(written && closed, path);
+    (void)path;
+    return PutReplacementInPlace(flushed && closed);
 }
 
 void FormReplacementName(const char* path, char* name)
 {
     if (!FormPathWithExtension(path, ".$$$", name))
         name[0] = '\0';
+}
+
+int16_t OpenWaitingReplacement(const char* path)
+{
+    if (!NameReplacement(path, true, &names) || NativeExists(names.target) || !NativeExists(names.whole))
+        return NoFile;
+    return OpenNativeRead(names.whole);
+}
+
+bool FinishReplacement(const char* path)
+{
+    return NameReplacement(path, true, &names) && !NativeExists(names.target) &&
+           RenameNative(names.whole, names.target);
 }
 
 bool FormPathWithExtension(const char* path, const char* extension, char* out)

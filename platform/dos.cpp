@@ -205,8 +205,10 @@ bool RemoveFile(const char* path)
 
 bool FileExists(const char* path)
 {
+    // DOS error 2 or 3: no such file, no such folder; any other answer may hide a file.
     unsigned attributes;
-    return _dos_getfileattr(path, &attributes) == 0;
+    unsigned error = _dos_getfileattr(path, &attributes);
+    return error != 2 && error != 3;
 }
 
 int32_t SeekBinaryEnd(int16_t file)
@@ -215,9 +217,10 @@ int32_t SeekBinaryEnd(int16_t file)
     return length < 0 ? -1 : static_cast<int32_t>(length);
 }
 
-bool SeekBinary(int16_t file, int32_t offset)
+bool SeekBinary(int16_t file, uint32_t offset)
 {
-    return lseek(file, offset, SEEK_SET) == offset;
+    long at = lseek(file, static_cast<long>(offset), SEEK_SET);
+    return at != -1L && static_cast<uint32_t>(at) == offset;
 }
 
 int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
@@ -251,6 +254,8 @@ struct TextFile {
     int16_t handle;
     bool writing;
     bool ended;       // reading: a Ctrl-Z or the end of the file was met
+    bool atCtrlZ;     // reading: it was a Ctrl-Z, not yet given to ReadTextRest
+    bool inRest;      // reading: ReadTextRest gave the Ctrl-Z, the bytes after it follow
     bool failed;      // a read or write reported an error
     uint16_t next;    // reading: the next byte of the buffer; writing: the bytes held
     uint16_t end;     // reading: the bytes in the buffer
@@ -271,6 +276,8 @@ TextFile* WrapHandle(int16_t handle, bool writing)
     file->handle = handle;
     file->writing = writing;
     file->ended = false;
+    file->atCtrlZ = false;
+    file->inRest = false;
     file->failed = false;
     file->next = 0;
     file->end = 0;
@@ -305,7 +312,7 @@ TextFile* CreateTextWrite(const char* path)
     return WrapHandle(CreateBinaryWrite(path), true);
 }
 
-bool ReadTextLine(TextFile* file, char* line)
+int16_t ReadTextLine(TextFile* file, char* line)
 {
     int16_t length = 0;
     bool lineEnded = false;
@@ -330,6 +337,7 @@ bool ReadTextLine(TextFile* file, char* line)
             char c = *from++;
             if (c == 0x1A) {
                 file->ended = true;
+                file->atCtrlZ = true;
                 break;
             }
             if (c == '\r')
@@ -344,7 +352,36 @@ bool ReadTextLine(TextFile* file, char* line)
         length = static_cast<int16_t>(to - line);
     }
     line[length] = '\0';
-    return !file->failed && length > 0;
+    return !file->failed && length > 0 ? length : -1;
+}
+
+int32_t ReadTextRest(TextFile* file, void* buffer, uint16_t room)
+{
+    if (file->failed)
+        return -1;
+    if (room == 0 || !(file->atCtrlZ || file->inRest))
+        return 0;
+    uint8_t* to = static_cast<uint8_t*>(buffer);
+    if (file->atCtrlZ) {
+        *to++ = 0x1A;
+        room--;
+        file->atCtrlZ = false;
+        file->inRest = true;
+    }
+    uint16_t held = static_cast<uint16_t>(file->end - file->next);
+    if (held > room)
+        held = room;
+    memcpy(to, file->buffer + file->next, held);
+    file->next = static_cast<uint16_t>(file->next + held);
+    int32_t got = 0;
+    if (held < room) {
+        got = ReadBinary(file->handle, to + held, room - held);
+        if (got < 0) {
+            file->failed = true;
+            return -1;
+        }
+    }
+    return static_cast<int32_t>(to + held - static_cast<uint8_t*>(buffer)) + got;
 }
 
 bool WriteText(TextFile* file, const char* text)
@@ -353,6 +390,20 @@ bool WriteText(TextFile* file, const char* text)
         if ((*text == '\n' && !PutTextChar(file, '\r')) || !PutTextChar(file, *text))
             return false;
     return true;
+}
+
+bool WriteRawBytes(TextFile* file, const void* bytes, uint16_t count)
+{
+    const char* from = static_cast<const char*>(bytes);
+    for (uint16_t i = 0; i < count; i++)
+        if (!PutTextChar(file, from[i]))
+            return false;
+    return true;
+}
+
+bool CommitText(TextFile* file)
+{
+    return FlushText(file) && CommitFile(file->handle);
 }
 
 bool CloseText(TextFile* file)
@@ -364,79 +415,81 @@ bool CloseText(TextFile* file)
     return written && closed && !failed;
 }
 
-// ---- Files replaced whole ----
+// ---- The primitives of a replacement (common.cpp puts them in order) ----
 
-namespace {
-
-bool ReadOnly(const char* path)
+bool NameReplacement(const char* path, bool followLinks, ReplacementNames* names)
 {
-    unsigned attributes;
-    return _dos_getfileattr(path, &attributes) == 0 && (attributes & _A_RDONLY) != 0;
+    (void)followLinks;   // DOS has no links
+    if (strlen(path) >= static_cast<size_t>(MaxPathLength))
+        return false;
+    strcpy(names->target, path);
+    return FormPathWithExtension(path, ".$$T", names->writing) && FormPathWithExtension(path, ".$$$", names->whole);
 }
 
-}  // namespace
-
-// The new file is renamed to its whole name, then DOS, which renames only onto a free
-// name, deletes the old file and renames the new one into its place. When the rename
-// fails after the deletion, the whole file is left for the next run to finish.
-bool PutReplacementInPlace(bool written, const char* path)
+bool NativeExists(const char* name)
 {
-    char writing[KAMBIO_MAX_PATH];
-    char whole[KAMBIO_MAX_PATH];
-    if (!FormPathWithExtension(path, ".$$T", writing) || !FormPathWithExtension(path, ".$$$", whole))
-        return false;
-    if (!written) {
-        remove(writing);
-        return false;
-    }
-    if (FileExists(whole))
-        remove(whole);   // a leftover of a write that failed
-    if (rename(writing, whole) != 0) {
-        remove(writing);
-        return false;
-    }
-    bool existed = FileExists(path);
-    if (existed && remove(path) != 0) {
-        remove(whole);
-        return false;
-    }
-    if (rename(whole, path) != 0) {
-        if (!existed)
-            remove(whole);
-        return false;
-    }
+    return FileExists(name);
+}
+
+bool NativeReadOnly(const char* name)
+{
+    unsigned attributes;
+    unsigned error = _dos_getfileattr(name, &attributes);
+    return error == 0 ? (attributes & _A_RDONLY) != 0 : error != 2 && error != 3;
+}
+
+int16_t CreateNewNative(const char* name)
+{
+    int handle;
+    if (!RemoveNative(name) || _dos_creatnew(name, _A_NORMAL, &handle) != 0)
+        return NoFile;
+    return static_cast<int16_t>(handle);
+}
+
+bool CommitFile(int16_t file)
+{
+    return _dos_commit(file) == 0;
+}
+
+bool RenameNative(const char* from, const char* to)
+{
+    return rename(from, to) == 0;
+}
+
+bool CopyModeNative(const char* from, const char* to)
+{
+    (void)from;   // the old file was not read-only, and the new one is an ordinary file
+    (void)to;
     return true;
 }
 
-
-int16_t BeginBinaryReplacement(const char* path)
+// DOS renames only onto a free name: the old file is deleted first.
+bool ReplaceNative(const char* whole, const char* target, bool existed)
 {
-    char writing[KAMBIO_MAX_PATH];
-    if (!FormPathWithExtension(path, ".$$T", writing) || ReadOnly(path))
-        return NoFile;
-    return CreateBinaryWrite(writing);
+    if (existed && remove(target) != 0)
+        return false;
+    return rename(whole, target) == 0;
 }
 
-TextFile* BeginTextReplacement(const char* path)
+bool RemoveNative(const char* name)
 {
-    char writing[KAMBIO_MAX_PATH];
-    if (!FormPathWithExtension(path, ".$$T", writing) || ReadOnly(path))
-        return 0;
-    return CreateTextWrite(writing);
+    return remove(name) == 0 || !FileExists(name);
 }
 
-int16_t OpenWaitingReplacement(const char* path)
+int16_t OpenNativeRead(const char* name)
 {
-    char whole[KAMBIO_MAX_PATH];
-    if (FileExists(path) || !FormPathWithExtension(path, ".$$$", whole) || !FileExists(whole))
-        return NoFile;
-    return OpenBinaryRead(whole);
+    return OpenBinaryRead(name);
 }
 
-bool FinishReplacement(const char* path)
+TextFile* WrapWritingFile(int16_t file)
 {
-    char whole[KAMBIO_MAX_PATH];
-    return !FileExists(path) && FormPathWithExtension(path, ".$$$", whole) && rename(whole, path) == 0;
+    return WrapHandle(file, true);
+}
+
+bool HoldRunLock(const char* path)
+{
+    (void)path;   // one program runs at a time
+    return true;
 }
 
 // ---- The program's own path ----

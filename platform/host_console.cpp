@@ -1,6 +1,7 @@
 // The console of the host platform: standard input stands for the keyboard (one raw key
 // at a time at a terminal, else one byte at a time), and the dialogue goes to the terminal
 // or, without one, to standard output; a test may set the keys itself.
+#include "platform/host_internal.h"
 #include "platform/host_sim.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -61,6 +62,7 @@ int ReadInputByteRaw(bool wait)
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         raw.c_cc[VMIN] = wait ? 1 : 0;
         raw.c_cc[VTIME] = 0;
+        GuardTerminal(&saved);   // a signal during the read gives the settings back
         tcsetattr(0, TCSANOW, &raw);
     }
     unsigned char byte = 0;
@@ -68,8 +70,10 @@ int ReadInputByteRaw(bool wait)
     do {
         count = read(0, &byte, 1);
     } while (count < 0 && errno == EINTR);
-    if (terminal)
+    if (terminal) {
         tcsetattr(0, TCSANOW, &saved);
+        GuardTerminal(nullptr);
+    }
     if (count == 1)
         return byte;
     if (count == 0 && terminal && !wait)

@@ -8,50 +8,89 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
 
-struct FaultCounter {
-    int32_t calls;
-    int32_t failAt;     // 0: no fault armed
+// A fault aimed at calls of one kind, on one file or on all.
+struct FaultAim {
+    FaultKind kind;
+    char file[64];       // the last component of the file's name; empty: every file
+    int32_t nth;         // the matching call that fails first
+    int32_t seen;        // matching calls so far
+    uint32_t from;       // reads: only those starting at or after this offset match
     bool persistent;
+    bool stop;           // the run stops dead before that call instead
+    bool armed;
 };
 
-FaultCounter faults[FaultKindCount];
+const int AimRoom = 8;
+FaultAim aims[AimRoom];
+int32_t calls[FaultKindCount];
 int32_t injectedFaults = 0;
 int32_t liveAllocations = 0;
 int32_t steps = 0;
 int32_t stopAt = 0;      // 0: no stop armed
 
+// The files the platform has open, each with the last component of its name, so that a
+// fault can be aimed at a call on it and a trapped end can close it.
 const int TrackedFiles = 256;
+const size_t TrackedNameRoom = 64;
 bool openFiles[TrackedFiles];
+char openNames[TrackedFiles][TrackedNameRoom];
+
+// The last component of a path, DOS or host.
+const char* LastComponent(const char* path)
+{
+    const char* last = path;
+    for (const char* p = path; *p != '\0'; p++)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            last = p + 1;
+    return last;
+}
 
 }  // namespace
 
 jmp_buf* endTrap = nullptr;
 int16_t trappedStatus = 0;
 
-bool ShouldFail(FaultKind kind)
+bool ShouldFail(FaultKind kind, const char* name, uint32_t offset)
 {
     steps++;
     if (stopAt != 0 && steps >= stopAt)
         _exit(SimStoppedStatus);   // as a reset would: nothing flushed, nothing closed
-    FaultCounter* counter = &faults[kind];
-    counter->calls++;
-    if (counter->failAt == 0)
-        return false;
-    if (counter->calls == counter->failAt || (counter->persistent && counter->calls > counter->failAt)) {
-        injectedFaults++;
-        return true;
+    calls[kind]++;
+    const char* component = name != nullptr ? LastComponent(name) : nullptr;
+    bool fail = false;
+    for (int i = 0; i < AimRoom; i++) {
+        FaultAim* aim = &aims[i];
+        if (!aim->armed || aim->kind != kind || offset < aim->from)
+            continue;
+        if (aim->file[0] != '\0' && (component == nullptr || strcasecmp(component, aim->file) != 0))
+            continue;
+        aim->seen++;
+        if (aim->stop && aim->seen == aim->nth)
+            _exit(SimStoppedStatus);
+        if (aim->seen == aim->nth || (aim->persistent && aim->seen > aim->nth))
+            fail = true;
     }
-    return false;
+    if (fail)
+        injectedFaults++;
+    return fail;
 }
 
-void TrackFile(int fd, bool open)
+bool ShouldFailOn(FaultKind kind, int fd, uint32_t offset)
 {
-    if (fd >= 0 && fd < TrackedFiles)
-        openFiles[fd] = open;
+    return ShouldFail(kind, fd >= 0 && fd < TrackedFiles ? openNames[fd] : nullptr, offset);
+}
+
+void TrackFile(int fd, bool open, const char* name)
+{
+    if (fd < 0 || fd >= TrackedFiles)
+        return;
+    openFiles[fd] = open;
+    snprintf(openNames[fd], TrackedNameRoom, "%s", open && name != nullptr ? LastComponent(name) : "");
 }
 
 void CloseTrackedFiles()
@@ -65,19 +104,51 @@ void CloseTrackedFiles()
 
 // ---- Test controls ----
 
+namespace {
+
+void Aim(FaultKind kind, const char* file, int32_t nth, bool persistent, uint32_t from, bool stop)
+{
+    for (int i = 0; i < AimRoom; i++) {
+        FaultAim* aim = &aims[i];
+        if (aim->armed)
+            continue;
+        aim->kind = kind;
+        snprintf(aim->file, sizeof aim->file, "%s", file != nullptr ? file : "");
+        aim->nth = nth;
+        aim->seen = 0;
+        aim->from = from;
+        aim->persistent = persistent;
+        aim->stop = stop;
+        aim->armed = nth > 0;
+        return;
+    }
+    fprintf(stderr, "SimAimFault: no room for another aim\n");
+    abort();
+}
+
+}  // namespace
+
+void SimAimFault(FaultKind kind, const char* file, int32_t nth, bool persistent, uint32_t from)
+{
+    Aim(kind, file, nth, persistent, from, false);
+}
+
+void SimStopAt(FaultKind kind, const char* file, int32_t nth)
+{
+    Aim(kind, file, nth, false, 0, true);
+}
+
 void SimFailNth(FaultKind kind, int32_t nth, bool persistent)
 {
-    faults[kind].failAt = faults[kind].calls + nth;
-    faults[kind].persistent = persistent;
+    SimAimFault(kind, nullptr, nth, persistent);
 }
 
 void SimClearFaults()
 {
-    for (int kind = 0; kind < FaultKindCount; kind++) {
-        faults[kind].calls = 0;
-        faults[kind].failAt = 0;
-        faults[kind].persistent = false;
-    }
+    for (int i = 0; i < AimRoom; i++)
+        aims[i].armed = false;
+    for (int kind = 0; kind < FaultKindCount; kind++)
+        calls[kind] = 0;
     injectedFaults = 0;
     steps = 0;
     stopAt = 0;
@@ -85,7 +156,7 @@ void SimClearFaults()
 
 int32_t SimCallCount(FaultKind kind)
 {
-    return faults[kind].calls;
+    return calls[kind];
 }
 
 int32_t SimInjectedCount()

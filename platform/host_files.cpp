@@ -1,6 +1,7 @@
 // The files of the host platform: DOS drives mapped to folders and DOS names found
-// case-insensitively, binary and DOS-text files through Linux calls, the replacement of a
-// file whole (atomic, or in DOS's two steps for the tests), and the program's own path.
+// case-insensitively, binary and DOS-text files through Linux calls, the primitives the
+// replacement of a file whole is made of (common.cpp puts them in order), the lock that
+// lets one run at a time update Calc's folder, and the program's own path.
 #include "platform/host_internal.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -12,7 +13,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -26,13 +29,15 @@ bool IsSeparator(char c)
 
 // Appends the name of the entry in folder that matches component: the exact name when it
 // exists, else the first case-insensitive match in byte order, else component as written.
-void AppendComponent(char* host, const char* component)
+// False when the host path would not fit.
+bool AppendComponent(char* host, const char* component)
 {
     char found[256];
     found[0] = '\0';
     bool exact = false;
-    if (strcmp(component, ".") != 0 && strcmp(component, "..") != 0) {
-        DIR* folder = opendir(host[0] != '\0' ? host : ".");
+    const char* folderPath = host[0] != '\0' ? host : ".";
+    if (strcmp(component, ".") != 0 && strcmp(component, "..") != 0 && !ShouldFail(FaultList, folderPath)) {
+        DIR* folder = opendir(folderPath);
         if (folder != nullptr) {
             struct dirent* entry;
             while ((entry = readdir(folder)) != nullptr) {
@@ -49,50 +54,52 @@ void AppendComponent(char* host, const char* component)
     }
     const char* name = (exact || found[0] == '\0') ? component : found;
     size_t length = strlen(host);
-    if (length > 0 && host[length - 1] != '/' && length + 1 < HostPathMax)
+    bool slash = length > 0 && host[length - 1] != '/';
+    if (length + (slash ? 1 : 0) + strlen(name) >= static_cast<size_t>(HostPathMax))
+        return false;
+    if (slash)
         strcat(host, "/");
-    if (strlen(host) + strlen(name) < HostPathMax)
-        strcat(host, name);
+    strcat(host, name);
+    return true;
 }
 
 char programPathOverride[KAMBIO_MAX_PATH];
 bool replaceAsDos = false;
 
+// Copies text into host when it fits.
+bool CopyHostPath(char* host, const char* text)
+{
+    if (strlen(text) >= static_cast<size_t>(HostPathMax))
+        return false;
+    strcpy(host, text);
+    return true;
+}
+
 }  // namespace
 
-bool ResolvePath(const char* dos, char* host)
+PathMapping MapPath(const char* dos, char* host)
 {
-    if (dos[0] == '/') {
-        if (strlen(dos) >= HostPathMax)
-            return false;
-        strcpy(host, dos);
-        return true;
-    }
+    if (dos[0] == '/')
+        return CopyHostPath(host, dos) ? PathMapped : PathTooLong;
     const char* rest = dos;
-    host[0] = '\0';
-    bool driveRoot = false;
+    const char* root = ".";
     if (isalpha(static_cast<unsigned char>(dos[0])) && dos[1] == ':') {
         char variable[32];
         snprintf(variable, sizeof variable, "KAMBIO_DRIVE_%c", toupper(static_cast<unsigned char>(dos[0])));
-        const char* root = getenv(variable);
-        if (root == nullptr || root[0] == '\0') {
-            if (toupper(static_cast<unsigned char>(dos[0])) != 'C')
-                return false;
-            root = ".";
-        }
-        if (strlen(root) >= HostPathMax)
-            return false;
-        strcpy(host, root);
+        const char* set = getenv(variable);
+        if (set != nullptr && set[0] != '\0')
+            root = set;
+        else if (toupper(static_cast<unsigned char>(dos[0])) != 'C')
+            return PathNoDrive;
         rest = dos + 2;
-        driveRoot = true;
     } else if (IsSeparator(dos[0])) {
         // the root of the current drive, which is C:
-        const char* root = getenv("KAMBIO_DRIVE_C");
-        strcpy(host, root != nullptr && root[0] != '\0' && strlen(root) < HostPathMax ? root : ".");
-        driveRoot = true;
+        const char* set = getenv("KAMBIO_DRIVE_C");
+        if (set != nullptr && set[0] != '\0')
+            root = set;
     }
-    if (!driveRoot)
-        strcpy(host, ".");
+    if (!CopyHostPath(host, root))
+        return PathTooLong;
     while (*rest != '\0') {
         while (IsSeparator(*rest))
             rest++;
@@ -103,24 +110,30 @@ bool ResolvePath(const char* dos, char* host)
         while (rest[length] != '\0' && !IsSeparator(rest[length]))
             length++;
         if (length >= sizeof component)
-            return false;
+            return PathTooLong;
         memcpy(component, rest, length);
         component[length] = '\0';
-        AppendComponent(host, component);
+        if (!AppendComponent(host, component))
+            return PathTooLong;
         rest += length;
     }
-    return true;
+    return PathMapped;
+}
+
+bool ResolvePath(const char* dos, char* host)
+{
+    return MapPath(dos, host) == PathMapped;
 }
 
 int OpenHostFile(const char* dos, int flags)
 {
-    if (ShouldFail(FaultOpen))
+    if (ShouldFail(FaultOpen, dos))
         return -1;
     char host[HostPathMax];
     if (!ResolvePath(dos, host))
         return -1;
     int fd = open(host, flags, 0666);
-    TrackFile(fd, true);
+    TrackFile(fd, true, dos);
     return fd;
 }
 
@@ -150,7 +163,7 @@ int16_t CreateBinaryWrite(const char* path)
 
 bool RemoveFile(const char* path)
 {
-    if (ShouldFail(FaultRename))
+    if (ShouldFail(FaultCleanup, path))
         return false;
     char host[HostPathMax];
     return ResolvePath(path, host) && unlink(host) == 0;
@@ -158,14 +171,19 @@ bool RemoveFile(const char* path)
 
 bool FileExists(const char* path)
 {
+    if (ShouldFail(FaultExists, path))
+        return true;   // it cannot be told: it may be there
     char host[HostPathMax];
+    PathMapping mapped = MapPath(path, host);
+    if (mapped != PathMapped)
+        return mapped == PathTooLong;   // a drive that is not there holds nothing
     struct stat status;
-    return ResolvePath(path, host) && stat(host, &status) == 0;
+    return lstat(host, &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 int32_t SeekBinaryEnd(int16_t file)
 {
-    if (ShouldFail(FaultSeek))
+    if (ShouldFailOn(FaultSeek, file))
         return -1;
     off_t length = lseek(file, 0, SEEK_END);
     if (length < 0 || length > 0x7FFFFFFF)
@@ -173,16 +191,17 @@ int32_t SeekBinaryEnd(int16_t file)
     return static_cast<int32_t>(length);
 }
 
-bool SeekBinary(int16_t file, int32_t offset)
+bool SeekBinary(int16_t file, uint32_t offset)
 {
-    if (ShouldFail(FaultSeek))
+    if (ShouldFailOn(FaultSeek, file))
         return false;
-    return lseek(file, offset, SEEK_SET) == offset;
+    return lseek(file, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
 int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
 {
-    if (ShouldFail(FaultRead))
+    off_t at = lseek(file, 0, SEEK_CUR);
+    if (ShouldFailOn(FaultRead, file, at > 0 && at <= 0xFFFFFFFF ? static_cast<uint32_t>(at) : 0))
         return -1;
     uint32_t done = 0;
     while (done < count) {
@@ -200,7 +219,7 @@ int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
 
 int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
 {
-    if (ShouldFail(FaultWrite))
+    if (ShouldFailOn(FaultWrite, file))
         return -1;
     uint16_t done = 0;
     while (done < count) {
@@ -216,7 +235,7 @@ int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
 
 bool CloseBinary(int16_t file)
 {
-    bool failed = ShouldFail(FaultClose);
+    bool failed = ShouldFailOn(FaultClose, file);
     TrackFile(file, false);
     bool closed = close(file) == 0;
     return closed && !failed;
@@ -234,16 +253,19 @@ TextFile* WrapTextFile(FILE* file)
     text->file = file;
     text->ended = false;
     text->failed = false;
+    text->atCtrlZ = false;
+    text->inRest = false;
     return text;
 }
 
-bool ReadTextPiece(TextFile* file, char* line)
+int16_t ReadTextPiece(TextFile* file, char* line)
 {
     int16_t length = 0;
     while (!file->ended && !file->failed && length < TextLineLimit) {
         int c = getc(file->file);
         if (c == EOF || c == 0x1A) {
             file->ended = true;
+            file->atCtrlZ = c == 0x1A;
             break;
         }
         if (c == '\r')
@@ -255,9 +277,9 @@ bool ReadTextPiece(TextFile* file, char* line)
     line[length] = '\0';
     if (ferror(file->file)) {
         file->failed = true;
-        return false;
+        return -1;
     }
-    return length > 0;
+    return length > 0 ? length : -1;
 }
 
 bool WriteTextPiece(TextFile* file, const char* text, size_t length)
@@ -273,13 +295,12 @@ bool WriteTextPiece(TextFile* file, const char* text, size_t length)
 
 namespace {
 
-TextFile* OpenText(const char* path, int flags, const char* mode)
+// A text file around the open file fd, named name for the faults aimed at it.
+TextFile* WrapDescriptor(int fd, const char* mode)
 {
-    int fd = OpenHostFile(path, flags);
-    if (fd < 0)
-        return nullptr;
-    FILE* file = fdopen(fd, mode);
+    FILE* file = ShouldFailOn(FaultFdopen, fd) ? nullptr : fdopen(fd, mode);
     if (file == nullptr) {
+        TrackFile(fd, false);
         close(fd);
         return nullptr;
     }
@@ -290,36 +311,70 @@ TextFile* OpenText(const char* path, int flags, const char* mode)
 
 TextFile* OpenTextRead(const char* path)
 {
-    return OpenText(path, O_RDONLY, "rb");
+    int fd = OpenHostFile(path, O_RDONLY);
+    return fd >= 0 ? WrapDescriptor(fd, "rb") : nullptr;
 }
 
 TextFile* CreateTextWrite(const char* path)
 {
-    return OpenText(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
+    int fd = OpenHostFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+    return fd >= 0 ? WrapDescriptor(fd, "wb") : nullptr;
 }
 
-bool ReadTextLine(TextFile* file, char* line)
+int16_t ReadTextLine(TextFile* file, char* line)
 {
     if (file->failed)
-        return false;
-    if (ShouldFail(FaultRead)) {
+        return -1;
+    if (ShouldFailOn(FaultRead, fileno(file->file), static_cast<uint32_t>(ftell(file->file)))) {
         file->failed = true;
-        return false;
+        return -1;
     }
     return ReadTextPiece(file, line);
 }
 
+int32_t ReadTextRest(TextFile* file, void* buffer, uint16_t room)
+{
+    if (file->failed)
+        return -1;
+    if (room == 0 || !(file->atCtrlZ || file->inRest))
+        return 0;
+    uint16_t given = 0;
+    if (file->atCtrlZ) {
+        static_cast<uint8_t*>(buffer)[given++] = 0x1A;
+        file->atCtrlZ = false;
+        file->inRest = true;
+    }
+    if (ShouldFailOn(FaultRead, fileno(file->file), static_cast<uint32_t>(ftell(file->file)))) {
+        file->failed = true;
+        return -1;
+    }
+    size_t got = fread(static_cast<uint8_t*>(buffer) + given, 1, room - given, file->file);
+    if (ferror(file->file)) {
+        file->failed = true;
+        return -1;
+    }
+    return static_cast<int32_t>(given + got);
+}
+
 bool WriteText(TextFile* file, const char* text)
 {
-    if (ShouldFail(FaultWrite))
+    if (ShouldFailOn(FaultWrite, fileno(file->file)))
         return false;
     return WriteTextPiece(file, text, strlen(text));
 }
 
+bool WriteRawBytes(TextFile* file, const void* bytes, uint16_t count)
+{
+    if (ShouldFailOn(FaultWrite, fileno(file->file)))
+        return false;
+    return fwrite(bytes, 1, count, file->file) == count;
+}
+
 bool CloseText(TextFile* file)
 {
-    bool failed = ShouldFail(FaultClose) || file->failed;
-    TrackFile(fileno(file->file), false);
+    int fd = fileno(file->file);
+    bool failed = ShouldFailOn(FaultClose, fd) || file->failed;
+    TrackFile(fd, false);
     bool closed = fclose(file->file) == 0;
     free(file);
     return closed && !failed;
@@ -342,20 +397,21 @@ bool GetProgramPath(char* path)
     return true;
 }
 
-// ---- Files replaced whole ----
+// ---- The primitives of a replacement ----
 
 namespace {
 
 // The host path of the file a replacement of the DOS path replaces: the file itself, or
-// for a symbolic link the file it points to, so that the link stays. linked tells which.
-bool ReplacedHostPath(const char* dos, char* host, bool* linked)
+// with followLinks for a symbolic link the file it points to, so that the link stays.
+// linked tells which.
+bool ReplacedHostPath(const char* dos, bool followLinks, char* host, bool* linked)
 {
     *linked = false;
     if (!ResolvePath(dos, host))
         return false;
-    for (int depth = 0; depth < 8; depth++) {
+    for (int depth = 0; followLinks && depth < 8; depth++) {
         char target[HostPathMax];
-        ssize_t length = readlink(host, target, sizeof target - 1);
+        ssize_t length = ShouldFail(FaultReadLink, host) ? -1 : readlink(host, target, sizeof target - 1);
         if (length < 0)
             break;   // no link (or no file)
         *linked = true;
@@ -397,111 +453,180 @@ bool SiblingPath(const char* dos, const char* target, bool linked, const char* e
     return FormPathWithExtension(dos, extension, name) && ResolvePath(name, out);
 }
 
-bool Exists(const char* host)
-{
-    struct stat status;
-    return stat(host, &status) == 0;
-}
+// The replacement file this process is writing, for the clean-up after a signal.
+char pending[HostPathMax];
 
-// The three host paths of a replacement: the file replaced, the new file being written
-// and the whole one.
-struct ReplacementPaths {
-    char target[HostPathMax];
-    char writing[HostPathMax];
-    char whole[HostPathMax];
-};
-
-bool FormPaths(const char* dos, ReplacementPaths* paths)
+void ForgetPending(const char* host)
 {
-    bool linked;
-    return ReplacedHostPath(dos, paths->target, &linked) &&
-           SiblingPath(dos, paths->target, linked, ".$$T", paths->writing) &&
-           SiblingPath(dos, paths->target, linked, ".$$$", paths->whole);
-}
-
-bool RenameStep(const char* from, const char* to)
-{
-    return !ShouldFail(FaultRename) && rename(from, to) == 0;
-}
-
-int CreateReplacement(const char* dos)
-{
-    ReplacementPaths paths;
-    if (!FormPaths(dos, &paths))
-        return -1;
-    struct stat status;
-    if (stat(paths.target, &status) == 0 && (status.st_mode & 0222) == 0)
-        return -1;   // the user made it read-only: it is not replaced
-    if (ShouldFail(FaultOpen))
-        return -1;
-    int fd = open(paths.writing, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    TrackFile(fd, true);
-    return fd;
+    if (strcmp(pending, host) == 0) {
+        pending[0] = '\0';
+        GuardPendingFile(nullptr);
+    }
 }
 
 }  // namespace
 
-// Puts the closed new file in place: it becomes the whole one, takes the old file's
-// permission bits, and replaces it (in two steps as on DOS when asked). When the old file
-// was deleted and the rename then failed, the whole file is left for the next run.
-bool PutReplacementInPlace(bool written, const char* dos)
+bool NameReplacement(const char* path, bool followLinks, ReplacementNames* names)
 {
-    ReplacementPaths paths;
-    if (!FormPaths(dos, &paths))
-        return false;
-    if (!written || !RenameStep(paths.writing, paths.whole)) {
-        unlink(paths.writing);
-        return false;
-    }
+    bool linked;
+    return ReplacedHostPath(path, followLinks, names->target, &linked) &&
+           SiblingPath(path, names->target, linked, ".$$T", names->writing) &&
+           SiblingPath(path, names->target, linked, ".$$$", names->whole);
+}
+
+bool NativeExists(const char* name)
+{
+    if (ShouldFail(FaultExists, name))
+        return true;   // it cannot be told: it may be there
     struct stat status;
-    bool existed = stat(paths.target, &status) == 0;
-    if (existed)
-        chmod(paths.whole, status.st_mode & 07777);
-    if (replaceAsDos && existed && (ShouldFail(FaultRename) || unlink(paths.target) != 0)) {
-        unlink(paths.whole);
+    return lstat(name, &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool NativeReadOnly(const char* name)
+{
+    if (ShouldFail(FaultExists, name))
+        return true;   // it cannot be told: it is not replaced
+    struct stat status;
+    return stat(name, &status) == 0 && (status.st_mode & 0222) == 0;
+}
+
+int16_t CreateNewNative(const char* name)
+{
+    // A leftover of that name, or a link planted there, goes first (a link itself, never
+    // what it points to); the new file is then made where nothing stands.
+    if (!RemoveNative(name))
+        return NoFile;
+    if (ShouldFail(FaultOpen, name))
+        return NoFile;
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return NoFile;
+    TrackFile(fd, true, name);
+    snprintf(pending, sizeof pending, "%s", name);
+    GuardPendingFile(pending);
+    return static_cast<int16_t>(fd);
+}
+
+bool CommitFile(int16_t file)
+{
+    if (ShouldFailOn(FaultSync, file))
         return false;
-    }
-    if (!RenameStep(paths.whole, paths.target)) {
-        if (!existed || Exists(paths.target))
-            unlink(paths.whole);   // unless it is all that is left of the file
+    return fsync(file) == 0;
+}
+
+bool RenameNative(const char* from, const char* to)
+{
+    if (ShouldFail(FaultRename, from) || rename(from, to) != 0)
         return false;
+    ForgetPending(from);
+    return true;
+}
+
+bool CopyModeNative(const char* from, const char* to)
+{
+    struct stat status;
+    if (ShouldFail(FaultChmod, to) || stat(from, &status) != 0)
+        return false;
+    return chmod(to, status.st_mode & 07777) == 0;
+}
+
+bool ReplaceNative(const char* whole, const char* target, bool existed)
+{
+    // One atomic rename on a PC; the tests can ask for DOS's two steps.
+    if (replaceAsDos && existed && (ShouldFail(FaultRename, target) || unlink(target) != 0))
+        return false;
+    if (!RenameNative(whole, target))
+        return false;
+    // The new name made lasting too, as far as the folder lets itself be flushed.
+    char folder[HostPathMax];
+    strcpy(folder, target);
+    char* slash = strrchr(folder, '/');
+    if (slash != nullptr) {
+        *slash = '\0';
+        int fd = open(folder[0] != '\0' ? folder : "/", O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
     }
     return true;
 }
 
-
-int16_t BeginBinaryReplacement(const char* path)
+bool RemoveNative(const char* name)
 {
-    int fd = CreateReplacement(path);
-    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
+    if (ShouldFail(FaultCleanup, name))
+        return false;
+    if (unlink(name) != 0 && errno != ENOENT)
+        return false;
+    ForgetPending(name);
+    return true;
 }
 
-TextFile* BeginTextReplacement(const char* path)
+int16_t OpenNativeRead(const char* name)
 {
-    int fd = CreateReplacement(path);
-    if (fd < 0)
-        return nullptr;
-    FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        TrackFile(fd, false);
-        close(fd);
-        return nullptr;
-    }
-    return WrapTextFile(file);
-}
-
-int16_t OpenWaitingReplacement(const char* path)
-{
-    ReplacementPaths paths;
-    if (!FormPaths(path, &paths) || Exists(paths.target) || !Exists(paths.whole) || ShouldFail(FaultOpen))
+    if (ShouldFail(FaultOpen, name))
         return NoFile;
-    int fd = open(paths.whole, O_RDONLY);
-    TrackFile(fd, true);
-    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
+    int fd = open(name, O_RDONLY);
+    if (fd < 0)
+        return NoFile;
+    TrackFile(fd, true, name);
+    return static_cast<int16_t>(fd);
 }
 
-bool FinishReplacement(const char* path)
+TextFile* WrapWritingFile(int16_t file)
 {
-    ReplacementPaths paths;
-    return FormPaths(path, &paths) && !Exists(paths.target) && RenameStep(paths.whole, paths.target);
+    return WrapDescriptor(file, "wb");
+}
+
+bool CommitText(TextFile* file)
+{
+    return fflush(file->file) == 0 && CommitFile(static_cast<int16_t>(fileno(file->file)));
+}
+
+// ---- One run at a time ----
+
+namespace {
+
+int lockFd = -1;   // Calc's folder, held locked until the process ends
+
+}  // namespace
+
+bool HoldRunLock(const char* path)
+{
+    if (lockFd >= 0)
+        return true;
+    char name[KAMBIO_MAX_PATH];
+    char drive[KAMBIO_MAX_PATH];
+    char directory[KAMBIO_MAX_PATH];
+    char base[KAMBIO_MAX_PATH];
+    char extension[KAMBIO_MAX_PATH];
+    SplitPath(path, drive, directory, base, extension);
+    if (!JoinPath(name, drive, directory[0] != '\0' ? directory : ".", "", ""))
+        return true;   // no folder to lock: nothing else can reach it either
+    char host[HostPathMax];
+    if (!ResolvePath(name, host))
+        return true;   // the folder is not there: the run fails at its first file
+    int fd = open(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    for (int tries = 0;; tries++) {
+        if (ShouldFail(FaultLock, name)) {
+            close(fd);
+            return true;   // the folder's file system keeps no locks: the run goes on without
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            break;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            close(fd);
+            return true;   // as above
+        }
+        if (tries >= KAMBIO_LOCK_WAIT * 10) {
+            close(fd);
+            return false;
+        }
+        struct timespec tenth = {0, 100000000L};
+        nanosleep(&tenth, nullptr);
+    }
+    lockFd = fd;
+    return true;
 }

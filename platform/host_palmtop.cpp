@@ -19,6 +19,8 @@ uint16_t taskSegment = 0;
 uint16_t taskOffset = 0;
 uint16_t taskCount = 0;
 int32_t systemManagerCalls = 0;
+const int32_t FunctionsKept = 16;
+uint16_t functionsCalled[FunctionsKept];   // the first ones, in order
 uint8_t shiftFlags = 0;
 int32_t shiftFlagReads = 0;
 const int32_t ScanCodeRoom = 1024;
@@ -89,6 +91,11 @@ int32_t SimSystemManagerCalls()
     return systemManagerCalls;
 }
 
+uint16_t SimSystemManagerFunction(int32_t k)
+{
+    return k >= 0 && k < systemManagerCalls && k < FunctionsKept ? functionsCalled[k] : 0;
+}
+
 void SimSetShiftFlags(uint8_t flags)
 {
     shiftFlags = flags;
@@ -138,6 +145,8 @@ uint8_t PeekByte(uint16_t segment, uint16_t offset)
 
 uint32_t SystemManagerCall(uint16_t function)
 {
+    if (systemManagerCalls < FunctionsKept)
+        functionsCalled[systemManagerCalls] = function;
     systemManagerCalls++;
     if (function == 0x490D)
         return (static_cast<uint32_t>(taskSegment) << 16) | taskOffset;

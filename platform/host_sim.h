@@ -6,6 +6,7 @@
 #include <setjmp.h>
 #include <stdint.h>
 
+// The kinds of platform call a fault can be aimed at.
 enum FaultKind {
     FaultAlloc = 0,
     FaultOpen,
@@ -13,11 +14,25 @@ enum FaultKind {
     FaultWrite,
     FaultClose,
     FaultSeek,
-    FaultRename,   // a rename or a deletion, as the replacement of a file makes them
+    FaultRename,    // a rename or a deletion that puts a replacement in place
+    FaultExists,    // the test whether a file exists, or is read-only
+    FaultList,      // the listing of a folder, to find a DOS name in it
+    FaultReadLink,  // the reading of a symbolic link
+    FaultChmod,     // the old file's permission bits given to its replacement
+    FaultFdopen,    // the C stream put around an open file
+    FaultCleanup,   // the removal of a replacement that is not to be used, or of a leftover
+    FaultSync,      // a replacement flushed to the disk
+    FaultLock,      // the lock of Calc's folder, one run at a time
     FaultKindCount
 };
 
-// Makes the nth call (1 = the next one) of that kind fail; with persistent, every later one too.
+// Aims a fault at the nth call (1 = the next one) of that kind from now on the file named
+// file: the last component of the name the platform was given, in any case ("calc.$$T",
+// "RATES.HTM"; a folder listing is named after its folder), or none for every file (and
+// allocations). A read counts only when it starts at or after the file offset from. With
+// persistent every later such call fails too. Up to eight aims stand at once.
+void SimAimFault(FaultKind kind, const char* file, int32_t nth, bool persistent = false, uint32_t from = 0);
+// The same for every file: the nth call of that kind from now.
 void SimFailNth(FaultKind kind, int32_t nth, bool persistent);
 // Removes every armed fault and zeroes the counters.
 void SimClearFaults();
@@ -35,6 +50,9 @@ const int16_t SimStoppedStatus = 250;
 // deletion is a step. Nothing is flushed or closed; the process ends with
 // SimStoppedStatus. 0 stops nothing.
 void SimStopAtStep(int32_t nth);
+// Stops the run dead, as SimStopAtStep does, before the nth call of that kind from now on
+// the file named file (as SimAimFault names files).
+void SimStopAt(FaultKind kind, const char* file, int32_t nth);
 // The steps taken since the last SimClearFaults.
 int32_t SimStepCount();
 
@@ -71,6 +89,8 @@ void SimPokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 void SimSetTaskTable(uint16_t segment, uint16_t offset, uint16_t count);
 // System Manager calls made since the last reset.
 int32_t SimSystemManagerCalls();
+// The function number of the kth of them (0 = the first; 0 when there is none).
+uint16_t SimSystemManagerFunction(int32_t k);
 void SimSetShiftFlags(uint8_t flags);
 // Scan codes sent to the keyboard handler since the last reset.
 int32_t SimScanCodeCount();

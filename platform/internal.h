@@ -1,6 +1,6 @@
 // What the platform implementations share (logic modules never include it): the forming
-// of replacement names and the last step of a replacement, the release of open byte
-// streams and the editing of a console answer line.
+// of replacement names, the primitives each platform gives the one replacement protocol
+// of common.cpp, the release of open byte streams and the editing of a console answer line.
 #ifndef KAMBIO_PLATFORM_INTERNAL_H
 #define KAMBIO_PLATFORM_INTERNAL_H
 
@@ -11,10 +11,44 @@
 // MaxPathLength); false when it would not fit.
 bool FormPathWithExtension(const char* path, const char* extension, char* out);
 
-// Each platform's last step of a replacement: with written, the closed new file of path
-// becomes its whole one and then takes path's place; otherwise it is removed. True when
-// path holds the new contents.
-bool PutReplacementInPlace(bool written, const char* path);
+// ---- The primitives a replacement is made of, each platform's own ----
+// common.cpp puts them in order. They name files by the platform's own paths (on DOS the
+// DOS path, on a PC the path the DOS path maps to).
+
+// The three files of a replacement of path: the file replaced (with followLinks, for a
+// symbolic link the file it points to), the new file being written (".$$T") and the whole
+// one (".$$$"), each beside the file replaced. False when a name does not fit.
+struct ReplacementNames {
+    char target[HostPathMax];
+    char writing[HostPathMax];
+    char whole[HostPathMax];
+};
+bool NameReplacement(const char* path, bool followLinks, ReplacementNames* names);
+// False only when nothing stands at name (true also when that cannot be told).
+bool NativeExists(const char* name);
+// True when name is a file the user made read-only (also when that cannot be told).
+bool NativeReadOnly(const char* name);
+// Creates the file new for writing in binary mode, never through a link and never over
+// another file: whatever stands at name (a leftover, a link) is removed first. NoFile on
+// failure.
+int16_t CreateNewNative(const char* name);
+// Writes the file's data out to the disk; false when that fails.
+bool CommitFile(int16_t file);
+// Renames from to the free name to.
+bool RenameNative(const char* from, const char* to);
+// Gives to the permissions of from (a PC's permission bits; nothing on DOS).
+bool CopyModeNative(const char* from, const char* to);
+// Puts whole in the place of target: one step where the platform can, else the old file
+// (when it existed) deleted and then the rename. False when target was not replaced.
+bool ReplaceNative(const char* whole, const char* target, bool existed);
+// Removes name; true also when nothing stood there.
+bool RemoveNative(const char* name);
+// Opens name for reading in binary mode; NoFile when it cannot.
+int16_t OpenNativeRead(const char* name);
+// A text file for writing around the open file; none (and the file closed) on failure.
+TextFile* WrapWritingFile(int16_t file);
+// Writes out what the text file holds buffered and flushes it to the disk; false on failure.
+bool CommitText(TextFile* file);
 
 // Releases the blocks of the byte streams still open, as when a run ended in the middle
 // of reading one; their files are closed by the caller.

@@ -22,30 +22,8 @@
 #define KAMBIO_OUT_OF_LINE __attribute__((noinline))
 #endif
 
-// Longest DOS path the program builds or accepts, terminator included.
-#ifndef KAMBIO_MAX_PATH
-#define KAMBIO_MAX_PATH 260
-#endif
+#include "platform/limits.h"
 
-// Bytes a byte stream reads from the file at a time when memory allows (the DOS build
-// sets its own figure); with less memory it reads in smaller blocks, down to the least
-// block, which the stream holds itself.
-#ifndef KAMBIO_STREAM_BUFFER
-#define KAMBIO_STREAM_BUFFER 65536L
-#endif
-#ifndef KAMBIO_STREAM_LEAST
-#define KAMBIO_STREAM_LEAST 512
-#endif
-
-// Bytes a byte stream can give back in a row.
-#define KAMBIO_STREAM_PUSH_BACK 8
-
-const int16_t MaxPathLength = KAMBIO_MAX_PATH;
-const int32_t StreamBufferSize = KAMBIO_STREAM_BUFFER;
-const int16_t StreamLeastBlock = KAMBIO_STREAM_LEAST;
-const int16_t StreamPushBackRoom = KAMBIO_STREAM_PUSH_BACK;
-const int16_t TextLineLimit = 255;     // characters one text line read delivers at most
-const int16_t ConsoleLineLimit = 78;   // characters a console answer holds at most
 const int16_t NoFile = -1;             // the handle of a file that did not open
 const int16_t EndOfStream = -1;        // what a byte read gives at the end of the file
 
@@ -70,7 +48,7 @@ int16_t CreateBinaryWrite(const char* path);
 // Moves to the file's end and gives its length, or -1 on failure.
 int32_t SeekBinaryEnd(int16_t file);
 // Moves to offset bytes from the file's start (beyond its end too); false on failure.
-bool SeekBinary(int16_t file, int32_t offset);
+bool SeekBinary(int16_t file, uint32_t offset);
 // Reads up to count bytes (DOS reads at most 65,520 at once); gives the number read, fewer
 // only at the end of the file, or -1 on failure.
 int32_t ReadBinary(int16_t file, void* buffer, uint32_t count);
@@ -80,27 +58,37 @@ int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count);
 bool CloseBinary(int16_t file);
 // Deletes the file; false when it cannot.
 bool RemoveFile(const char* path);
-// True when a file of that name exists, whether or not it can be opened.
+// False only when no file of that name exists: true when one does, whether or not it can
+// be opened (a folder, a link that leads nowhere, a file without permission), and when
+// that cannot be told.
 bool FileExists(const char* path);
 
 struct TextFile;   // a file read or written in DOS text mode (below)
 
 // ---- Files replaced whole ----------------------------------------------------
 // A file is replaced whole: its new contents are written beside it under the extension
-// ".$$T", which becomes ".$$$" once it is whole and closed, and only then is the ".$$$"
-// file put in the file's place (on DOS in two steps: the old file deleted, then the
-// rename). A ".$$$" file is therefore always whole, and one found where its file is
-// missing is a replacement cut short between those two steps.
+// ".$$T", in a file made new there (whatever stood under that name, a leftover or a link,
+// is removed first, never written through), flushed to the disk, renamed ".$$$" once it is
+// whole and closed, and only then put in the file's place (on DOS in two steps: the old
+// file deleted, then the rename). A ".$$$" file is therefore always whole, and one found
+// where its file is missing is a replacement cut short between those two steps. One
+// replacement is made at a time.
+
+// How a replacement treats a symbolic link that stands at its path (on a PC; DOS has none).
+enum LinkRule {
+    ReplaceLinkTarget,   // the link stays, and the file it points to is replaced
+    ReplaceLinkItself    // the link gives way to the new file; what it points to is untouched
+};
 
 // Begins replacing path (which need not exist): its new file, open for writing in binary
 // mode; NoFile when it cannot be made, or when path is a file the user made read-only.
-int16_t BeginBinaryReplacement(const char* path);
-// The same for a text file; none on failure.
+int16_t BeginBinaryReplacement(const char* path, LinkRule links);
+// The same for a text file, a link's target replaced; none on failure.
 TextFile* BeginTextReplacement(const char* path);
-// Closes the new file; when written is true and it closed cleanly, puts it in the place
-// of path, keeping what the user set on the old file (on the host its permission bits,
-// and for a symbolic link the link, with its target replaced). Otherwise the new file is
-// removed. True when path holds the new contents; on false path is as it was.
+// Closes the new file; when written is true and it was flushed to the disk and closed
+// cleanly, puts it in the place of path, keeping what the user set on the old file (on the
+// host its permission bits). Otherwise the new file is removed. True when path holds the
+// new contents; on false path is as it was.
 bool EndBinaryReplacement(int16_t file, bool written, const char* path);
 bool EndTextReplacement(TextFile* file, bool written, const char* path);
 // The name of path's whole replacement, as messages give it: path with the extension
@@ -111,6 +99,14 @@ void FormReplacementName(const char* path, char* name);
 int16_t OpenWaitingReplacement(const char* path);
 // Puts the waiting replacement in the place of path; true when it did.
 bool FinishReplacement(const char* path);
+
+// ---- One run at a time ----------------------------------------------------------
+
+// Holds, until the process ends, the lock of the folder that holds path, so that one run
+// at a time replaces the files there; waits up to KAMBIO_LOCK_WAIT seconds for another run
+// that holds it. False when that run still holds it. A folder that keeps no locks (on DOS,
+// where one program runs at a time, none does) gives true at once.
+bool HoldRunLock(const char* path);
 
 // ---- The byte stream --------------------------------------------------------
 
@@ -126,7 +122,7 @@ struct ByteStream {
     uint8_t* end;
     uint8_t* buffer;    // room for push-backs, the block, a sentinel and seven bytes after
     int32_t blockSize;  // the bytes one read asks for
-    int32_t blockStart; // the file offset of the byte at buffer + StreamPushBackRoom
+    uint32_t blockStart; // the file offset of the byte at buffer + StreamPushBackRoom
     bool failed;        // a read of the file reported an error
     bool ended;         // a read delivered less than a block: the file's end was met
     ByteStream* nextOpen;   // the platform's list of the streams open
@@ -138,8 +134,9 @@ struct ByteStream {
 bool OpenByteStream(ByteStream* stream, const char* path);
 // Moves to offset bytes from the start; an offset beyond the end makes the next read meet
 // the end. False when the move failed.
-bool SeekByteStream(ByteStream* stream, int32_t offset);
-// Refills the buffer and gives the next byte, or EndOfStream; called when next has reached end.
+bool SeekByteStream(ByteStream* stream, uint32_t offset);
+// Refills the buffer and gives the next byte, or EndOfStream; called when next has reached
+// end. A block that would reach past LastFileOffset is a read error.
 int16_t FillByteStream(ByteStream* stream);
 // Gives the next byte (0 to 255), or EndOfStream at the end of the file or on a read error.
 inline int16_t ReadStreamByte(ByteStream* stream)
@@ -149,9 +146,9 @@ inline int16_t ReadStreamByte(ByteStream* stream)
     return FillByteStream(stream);
 }
 // The file offset of the byte at at, a place in the stream's buffer.
-inline int32_t StreamOffsetOf(const ByteStream* stream, const uint8_t* at)
+inline uint32_t StreamOffsetOf(const ByteStream* stream, const uint8_t* at)
 {
-    return stream->blockStart + static_cast<int32_t>(at - (stream->buffer + StreamPushBackRoom));
+    return stream->blockStart + static_cast<uint32_t>(at - (stream->buffer + StreamPushBackRoom));
 }
 // Gives back the byte just read, so that the next read delivers it again; up to
 // StreamPushBackRoom bytes can be given back in a row, the last one read first.
@@ -166,10 +163,17 @@ TextFile* OpenTextRead(const char* path);
 // Creates the file, or empties an existing one, for writing as text; none on failure.
 TextFile* CreateTextWrite(const char* path);
 // Reads one line of at most TextLineLimit characters, up to and including its line feed,
-// into line (room for TextLineLimit + 1); false at the end of the input or on a read error.
-bool ReadTextLine(TextFile* file, char* line);
+// into line (room for TextLineLimit + 1, NUL-terminated); gives its length, which counts
+// any NUL bytes in it, or -1 at the end of the input or on a read error.
+int16_t ReadTextLine(TextFile* file, char* line);
+// After the lines of a file read as text have ended at a Ctrl-Z: reads up to room of the
+// bytes from that Ctrl-Z on (the Ctrl-Z first), as they stand; gives the count (0 once
+// all are read, and when no Ctrl-Z ended the lines), or -1 on a read error.
+int32_t ReadTextRest(TextFile* file, void* buffer, uint16_t room);
 // Writes the text, each line feed as CR LF; false on failure.
 bool WriteText(TextFile* file, const char* text);
+// Writes count bytes as they stand, line feeds and NUL bytes included; false on failure.
+bool WriteRawBytes(TextFile* file, const void* bytes, uint16_t count);
 // Closes the file; false when closing or an earlier read reported an error (unwritten
 // data included).
 bool CloseText(TextFile* file);

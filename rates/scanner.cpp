@@ -23,10 +23,6 @@
 
 namespace {
 
-const int16_t MatcherCapacity = 23;   // two comment matchers and up to 21 currency texts
-const int16_t NumberRoom = 256;       // a number's characters besides its commas, and the NUL
-const int16_t NumberLimit = 255;      // a number reaching this many characters is too long
-
 enum MatcherKind { CommentOpen = 0, CommentClose = 1, Currency = 2 };
 
 struct Matcher {
@@ -68,9 +64,6 @@ struct MatcherTable {
 // first when whole words are off, see pattern); the last number is the unknown state,
 // which every step not taken yet leads to (and a step that completes a currency text, or
 // reads the sentinel), and which every byte leaves as it is.
-#ifndef KAMBIO_SCAN_STATES
-#define KAMBIO_SCAN_STATES 64
-#endif
 const int16_t CachedStates = KAMBIO_SCAN_STATES;   // the unknown state included, 4 to 256
 const uint8_t Unknown = static_cast<uint8_t>(CachedStates - 1);
 const uint16_t UnknownSteps = static_cast<uint16_t>(Unknown << 8);   // its steps' first place
@@ -235,7 +228,7 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
         table.firstCurrency = 2;
     }
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
-        records[slot].foundAt = -1;
+        records[slot].foundAt = NoOffset;
         records[slot].context[0] = '\0';
         records[slot].pageText[0] = '\0';
         if (records[slot].state != Configured)
@@ -1136,7 +1129,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
         return 1;
     if (!OpenByteStream(&stream, job->dataFile))
         ReportError(ExitRateFile, "Unable to open file %s\n", job->dataFile);
-    if (!SeekByteStream(&stream, job->startOffset)) {
+    if (!SeekByteStream(&stream, static_cast<uint32_t>(job->startOffset))) {
         CloseByteStream(&stream);
         ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
     }

@@ -134,7 +134,7 @@ void PrintCurrency(const CurrencyRecord* r, int16_t slot, double oldRate2, const
         }
         return;
     }
-    if (r->foundAt < 0) {
+    if (r->foundAt == NoOffset) {
         PrintOutput("%4d %-14s %-15.15s not found\n", slot, r->name, r->searchText);
         return;
     }
@@ -142,7 +142,7 @@ void PrintCurrency(const CurrencyRecord* r, int16_t slot, double oldRate2, const
     if (r->state == Converted)
         FormatNumber(r->value, ValueRoom, value);
     char at[12];
-    FormatText(at, sizeof at, "%ld", static_cast<long>(r->foundAt));
+    FormatText(at, sizeof at, "%lu", static_cast<unsigned long>(r->foundAt));
     PrintOutput("%4d %-14s %-15.15s %-9s %-18s %s\n", slot, r->name, r->searchText, at, r->pageText, value);
     char context[ContextLength + 3];
     FormatText(context, sizeof context, "|%.24s|", r->context);
@@ -238,7 +238,7 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
         PrintCurrency(r, slot, oldRate2[slot], valuesSection, computed);
         if (r->state == Configured || r->state == Converted) {
             configured++;
-            if (r->foundAt >= 0)
+            if (r->foundAt != NoOffset)
                 found++;
             if (r->state == Converted && KeptFault(slot) == nullptr)
                 updated++;

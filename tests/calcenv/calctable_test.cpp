@@ -101,19 +101,25 @@ TEST(LoadCalcCurrencies, ReportsEveryFileFailureWithItsMessage)
 {
     struct Fault {
         FaultKind kind;
+        const char* file;   // the file of the call that fails, none for an allocation
         int nth;
         const char* message;
-        bool backupTouched;
     };
+    // The backup is written as calc.$$T and renamed into calc.bak's place: whatever fails
+    // on the way, the old backup stays.
     const Fault faults[] = {
-        {FaultOpen, 1, "Unable to open c:\\_dat\\calc.env\n", false},
-        {FaultSeek, 1, "Unable to read c:\\_dat\\calc.env\n", false},
-        {FaultAlloc, 1, "Memory allocation error\n", false},
-        {FaultSeek, 2, "Unable to read c:\\_dat\\calc.env\n", false},
-        {FaultRead, 1, "Unable to read c:\\_dat\\calc.env\n", false},
-        {FaultOpen, 2, "Unable to create c:\\_dat\\calc.bak\n", false},
-        {FaultWrite, 1, "Unable to write to c:\\_dat\\calc.bak\n", true},
-        {FaultClose, 2, "Unable to write to c:\\_dat\\calc.bak\n", true},
+        {FaultOpen, "calc.env", 1, "Unable to open c:\\_dat\\calc.env\n"},
+        {FaultSeek, "calc.env", 1, "Unable to read c:\\_dat\\calc.env\n"},
+        {FaultAlloc, nullptr, 1, "Memory allocation error\n"},
+        {FaultSeek, "calc.env", 2, "Unable to read c:\\_dat\\calc.env\n"},
+        {FaultRead, "calc.env", 1, "Unable to read c:\\_dat\\calc.env\n"},
+        {FaultOpen, "calc.$$T", 1, "Unable to create c:\\_dat\\calc.bak\n"},
+        {FaultExists, "calc.bak", 1, "Unable to create c:\\_dat\\calc.bak\n"},
+        {FaultWrite, "calc.$$T", 1, "Unable to write to c:\\_dat\\calc.bak\n"},
+        {FaultSync, "calc.$$T", 1, "Unable to write to c:\\_dat\\calc.bak\n"},
+        {FaultClose, "calc.$$T", 1, "Unable to write to c:\\_dat\\calc.bak\n"},
+        {FaultRename, "calc.$$T", 1, "Unable to write to c:\\_dat\\calc.bak\n"},
+        {FaultRename, "calc.$$$", 1, "Unable to write to c:\\_dat\\calc.bak\n"},
     };
     for (const Fault& f : faults) {
         Scratch scratch;
@@ -122,15 +128,16 @@ TEST(LoadCalcCurrencies, ReportsEveryFileFailureWithItsMessage)
         scratch.Write(BakPath(scratch), std::string("old backup"));
         RunResult r = scratch.RunChild([&] {
             SimSetConsoleInput("");
-            SimFailNth(f.kind, f.nth, false);
+            SimAimFault(f.kind, f.file, f.nth);
             CurrencyRecord records[CalcSlotCount];
             LoadCalcCurrencies(records);
         });
         EXPECT_EQ(r.status, 1) << f.message;
         EXPECT_EQ(r.err, std::string(f.message) + "Press any key to exit...");
         EXPECT_TRUE(SameBytes(scratch.Read(EnvPath(scratch)), std::string(env.begin(), env.end())));
-        if (!f.backupTouched)
-            EXPECT_EQ(scratch.Read(BakPath(scratch)), "old backup") << f.message;
+        EXPECT_EQ(scratch.Read(BakPath(scratch)), "old backup") << f.message;
+        EXPECT_FALSE(scratch.Exists(scratch.CPath("_dat/calc.$$T"))) << f.message;
+        EXPECT_FALSE(scratch.Exists(scratch.CPath("_dat/calc.$$$"))) << f.message;
     }
     Scratch missing;
     RunResult r = missing.Run();
@@ -187,19 +194,20 @@ TEST(StoreCalcCurrencies, FailsWithStatus6AndLeavesTheFileAsItWas)
         const char* what;
         std::function<void(const Scratch&)> between;
         FaultKind kind;
-        int nth;
+        const char* file;   // the file of the call that fails
         const char* message;
     };
-    // Armed once the load is done: the steps of the rewrite alone count.
     const Case cases[] = {
-        {"deleted", [](const Scratch& s) { unlink(EnvPath(s).c_str()); }, FaultKindCount, 0, "Unable to open c:\\_dat\\calc.env\n"},
-        {"made read-only", [](const Scratch& s) { chmod(EnvPath(s).c_str(), 0444); }, FaultKindCount, 0,
+        {"deleted", [](const Scratch& s) { unlink(EnvPath(s).c_str()); }, FaultKindCount, nullptr, "Unable to open c:\\_dat\\calc.env\n"},
+        {"made read-only", [](const Scratch& s) { chmod(EnvPath(s).c_str(), 0444); }, FaultKindCount, nullptr,
          "Unable to open c:\\_dat\\calc.env\n"},
-        {"the new image cannot be created", nullptr, FaultOpen, 1, "Unable to open c:\\_dat\\calc.env\n"},
-        {"write fails", nullptr, FaultWrite, 1, "Unable to write to c:\\_dat\\calc.env\n"},
-        {"close fails", nullptr, FaultClose, 1, "Unable to write to c:\\_dat\\calc.env\n"},
-        {"the whole image's rename fails", nullptr, FaultRename, 1, "Unable to write to c:\\_dat\\calc.env\n"},
-        {"the replacement fails", nullptr, FaultRename, 2, "Unable to write to c:\\_dat\\calc.env\n"},
+        {"the new image cannot be created", nullptr, FaultOpen, "calc.$$T", "Unable to open c:\\_dat\\calc.env\n"},
+        {"write fails", nullptr, FaultWrite, "calc.$$T", "Unable to write to c:\\_dat\\calc.env\n"},
+        {"the flush to the disk fails", nullptr, FaultSync, "calc.$$T", "Unable to write to c:\\_dat\\calc.env\n"},
+        {"close fails", nullptr, FaultClose, "calc.$$T", "Unable to write to c:\\_dat\\calc.env\n"},
+        {"the whole image's rename fails", nullptr, FaultRename, "calc.$$T", "Unable to write to c:\\_dat\\calc.env\n"},
+        {"the old permission bits cannot be given", nullptr, FaultChmod, "calc.$$$", "Unable to write to c:\\_dat\\calc.env\n"},
+        {"the replacement fails", nullptr, FaultRename, "calc.$$$", "Unable to write to c:\\_dat\\calc.env\n"},
     };
     for (const Case& c : cases) {
         Scratch scratch;
@@ -213,7 +221,7 @@ TEST(StoreCalcCurrencies, FailsWithStatus6AndLeavesTheFileAsItWas)
             if (c.between)
                 c.between(scratch);
             if (c.kind != FaultKindCount)
-                SimFailNth(c.kind, c.nth, false);
+                SimAimFault(c.kind, c.file, 1);
             StoreCalcCurrencies(records);
         });
         EXPECT_EQ(r.status, 6) << c.what;

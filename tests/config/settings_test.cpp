@@ -244,21 +244,23 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
 {
     struct Case {
         FaultKind kind;
+        const char* file;
         int nth;
         const char* message;
         bool created;
     };
-    // Armed once Calc's file is loaded. The steps of the settings: the probe of the
-    // configuration file, the creation of its new file, its writes (the header, the
-    // template, a line a currency), its close and the two renames.
+    // The default file is written as kambio.$$T and renamed into its place: the header,
+    // the template and a line a currency are its writes.
     const Case cases[] = {
-        {FaultOpen, 2, "Unable to create %s\n", false},
-        {FaultWrite, 1, "Error writing %s\n", true},
-        {FaultWrite, 2, "Error writing %s\n", true},
-        {FaultWrite, 4, "Error writing %s\n", true},
-        {FaultClose, 1, "Error writing %s\n", true},
-        {FaultRename, 1, "Error writing %s\n", true},
-        {FaultRename, 2, "Error writing %s\n", true},
+        {FaultOpen, "kambio.$$T", 1, "Unable to create %s\n", false},
+        {FaultFdopen, "kambio.$$T", 1, "Unable to create %s\n", false},
+        {FaultWrite, "kambio.$$T", 1, "Error writing %s\n", true},
+        {FaultWrite, "kambio.$$T", 2, "Error writing %s\n", true},
+        {FaultWrite, "kambio.$$T", 4, "Error writing %s\n", true},
+        {FaultSync, "kambio.$$T", 1, "Error writing %s\n", true},
+        {FaultClose, "kambio.$$T", 1, "Error writing %s\n", true},
+        {FaultRename, "kambio.$$T", 1, "Error writing %s\n", true},
+        {FaultRename, "kambio.$$$", 1, "Error writing %s\n", true},
     };
     for (const Case& c : cases) {
         Scratch fresh;
@@ -268,7 +270,7 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
             SimSetConsoleInput("");
             CurrencyRecord records[CalcSlotCount];
             LoadCalcCurrencies(records);
-            SimFailNth(c.kind, c.nth, false);
+            SimAimFault(c.kind, c.file, c.nth);
             JobSettings job;
             InitJobSettings(&job);
             ReadConversionSettings(records, &job);

@@ -82,7 +82,7 @@ TEST_F(HostFiles, CreatesAndRemovesFilesByTheirDosNames)
 // Replaces c:\_dat\calc.env with text; true when the replacement took its place.
 bool Replace(const std::string& text, bool written = true)
 {
-    int16_t file = BeginBinaryReplacement("c:\\_dat\\calc.env");
+    int16_t file = BeginBinaryReplacement("c:\\_dat\\calc.env", ReplaceLinkTarget);
     if (file == NoFile)
         return false;
     WriteBinary(file, text.data(), static_cast<uint16_t>(text.size()));
@@ -123,10 +123,10 @@ TEST_F(HostFiles, AReplacementCutShortBetweenItsDosStepsIsFinishedLater)
     scratch.Write(scratch.CPath("_dat/calc.env"), std::string("old"));
     RunResult r = scratch.RunChild([] {
         SimReplaceAsDos(true);
-        int16_t file = BeginBinaryReplacement("c:\\_dat\\calc.env");
+        int16_t file = BeginBinaryReplacement("c:\\_dat\\calc.env", ReplaceLinkTarget);
         WriteBinary(file, "new", 3);
-        // The steps left: the close, the rename to .$$$, the deletion, the last rename.
-        SimStopAtStep(4);
+        // Stopped after the deletion of the old file, before the whole file's rename.
+        SimStopAt(FaultRename, "calc.$$$", 1);
         EndBinaryReplacement(file, true, "c:\\_dat\\calc.env");
         printf("not stopped\n");
     });
@@ -151,7 +151,7 @@ TEST_F(HostFiles, TextFilesKeepDosTextModeBothWays)
     ASSERT_NE(in, nullptr);
     char line[TextLineLimit + 1];
     std::vector<std::string> lines;
-    while (ReadTextLine(in, line))
+    while (ReadTextLine(in, line) >= 0)
         lines.push_back(line);
     EXPECT_TRUE(CloseText(in));
     EXPECT_EQ(lines, (std::vector<std::string>{"a\n", "b\n", std::string(255, 'x'), std::string(45, 'x') + "\n", "c"}));
@@ -221,7 +221,7 @@ TEST_F(HostFiles, ByteStreamReadsInSmallerBlocksWhenMemoryLacksAndNotAgainAfterT
         EXPECT_EQ(ReadStreamByte(&stream), EndOfStream);
         EXPECT_EQ(got, bytes);
         // Whole blocks, then the short one that met the end, and no read after it.
-        EXPECT_EQ(SimCallCount(FaultRead), lacking ? 6 : 1);
+        EXPECT_EQ(SimCallCount(FaultRead), static_cast<int32_t>(bytes.size()) / stream.blockSize + 1);
         EXPECT_TRUE(CloseByteStream(&stream));
         EXPECT_EQ(SimLiveAllocations(), 0);
     }

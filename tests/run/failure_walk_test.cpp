@@ -1,10 +1,15 @@
-// The failure walk: whole runs with the 1st, 2nd, ... step of each kind (allocation, open,
-// read, write, close, seek, rename) failing, once or from then on, until a run meets no
-// failure. Every run must end with a documented status and message, and leave Calc's file
-// and the configuration file either as they were or exactly as a run without failures
-// leaves them. Then the stop walk: whole runs stopped dead before each of their steps, as
-// a reset would stop them on DOS, each followed by a run that is not stopped.
+// The failure walk: whole runs with each call of each kind of platform call failing (every
+// kind the host can fail: allocation, open, read, write, close, seek, rename, the
+// existence test, the folder listing, readlink, chmod, fdopen, the clean-up, the flush to
+// the disk and the lock), once or from then on, up to the count of that kind a run
+// without failures makes; every one of those calls must fail in its run. Every run must
+// end with a documented status and message, and leave Calc's file and the configuration
+// file either as they were or exactly as a run without failures leaves them, and a normal
+// run after it must come out as one after a clean run. Then the stop walk: whole runs
+// stopped dead before each of their steps, as a reset would stop them on DOS, each
+// followed by a run that is not stopped.
 #include "platform/host_sim.h"
+#include "platform/limits.h"
 #include "support/runner.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +19,8 @@
 #include <strings.h>
 #include <functional>
 #include <regex>
+#include <sstream>
+#include <vector>
 
 int KambioMain(int argc, char** argv);
 
@@ -27,6 +34,7 @@ struct Scenario {
     std::string configText;   // used when withConfig
     std::string answers;      // console input
     bool trial = false;       // run as KAMBIO /T
+    std::string page = "";    // the rate page; empty: the demo page
 };
 
 // Every file the runs may leave beside Calc's file and the configuration file.
@@ -45,7 +53,12 @@ RunResult RunScenario(const Scratch& scratch, const Scenario& s, const std::func
     return scratch.RunChild([&] {
         SimSetProgramPath((scratch.program + "/kambio").c_str());
         SimSetConsoleInput(s.answers.c_str());
-        atexit([] { printf("\n#injected %d live %d\n", static_cast<int>(SimInjectedCount()), static_cast<int>(SimLiveAllocations())); });
+        atexit([] {
+            printf("\n#calls");
+            for (int k = 0; k < FaultKindCount; k++)
+                printf(" %d", static_cast<int>(SimCallCount(static_cast<FaultKind>(k))));
+            printf("\n#injected %d live %d\n", static_cast<int>(SimInjectedCount()), static_cast<int>(SimLiveAllocations()));
+        });
         before();
         char program[] = "kambio";
         char trial[] = "/T";
@@ -57,7 +70,7 @@ RunResult RunScenario(const Scratch& scratch, const Scenario& s, const std::func
 void SetUpDrive(const Scratch& scratch, const Scenario& s)
 {
     scratch.Write(scratch.CPath("_DAT/CALC.ENV"), ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV"));
-    scratch.Write(scratch.CPath("RATES/RATES.HTM"), ReadFile(Examples + "/palmtop/c/RATES/RATES.HTM"));
+    scratch.Write(scratch.CPath("RATES/RATES.HTM"), s.page.empty() ? ReadFile(Examples + "/palmtop/c/RATES/RATES.HTM") : s.page);
     if (s.withConfig)
         scratch.Write(scratch.ConfigPath(), s.configText);
 }
@@ -101,6 +114,20 @@ Outcome RunOnce(const Scenario& s, FaultKind kind, int nth, bool persistent)
                        if (nth > 0)
                            SimFailNth(kind, nth, persistent);
                    }));
+}
+
+// The calls of each kind the run made.
+std::vector<int> Calls(const RunResult& r)
+{
+    std::smatch m;
+    static const std::regex line("#calls((?: \\d+)+)\n");
+    std::vector<int> counts;
+    if (std::regex_search(r.out, m, line)) {
+        std::istringstream numbers(m[1].str());
+        for (int n; numbers >> n;)
+            counts.push_back(n);
+    }
+    return counts;
 }
 
 int Injected(const RunResult& r)
@@ -161,28 +188,44 @@ bool Documented(const RunResult& r)
     return false;
 }
 
-void Walk(const Scenario& s, int* points, int* damaged)
+const char* const KindNames[FaultKindCount] = {"allocation", "open", "read", "write", "close", "seek", "rename",
+                                               "existence test", "folder listing", "readlink", "chmod", "fdopen",
+                                               "clean-up", "flush to disk", "lock"};
+
+void Walk(const Scenario& s, int* points, int* damaged, std::vector<int>* failedKinds)
 {
     Outcome before = RunOnce(s, FaultAlloc, 0, false);   // a run without failures
     ASSERT_EQ(Injected(before.run), 0) << before.run.err;
     ASSERT_TRUE(Documented(before.run) || before.run.status == 0) << s.what << "\n" << before.run.err;
     if (before.run.status == 0)
         EXPECT_EQ(Live(before.run), 0) << s.what << ": a whole run releases everything";
+    const std::vector<int> counts = Calls(before.run);
+    ASSERT_EQ(counts.size(), static_cast<size_t>(FaultKindCount)) << before.run.out;
     const std::string originalEnv = ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV");
+    // What a normal run makes of the files a clean run left.
+    Outcome cleanNext;
+    {
+        Scratch clean;
+        SetUpDrive(clean, s);
+        RunScenario(clean, s, [] {});
+        cleanNext = Collect(clean, RunScenario(clean, s, [] {}));
+    }
     for (int k = 0; k < FaultKindCount; k++) {
         FaultKind kind = static_cast<FaultKind>(k);
         for (bool persistent : {false, true}) {
-            for (int nth = 1;; nth++) {
-                ASSERT_LT(nth, 400) << s.what;
-                Outcome o = RunOnce(s, kind, nth, persistent);
-                int injected = Injected(o.run);
-                if (injected == 0) {
-                    EXPECT_EQ(o.run.status, before.run.status) << s.what;
-                    break;
-                }
+            for (int nth = 1; nth <= counts[k]; nth++) {
+                Scratch scratch;
+                SetUpDrive(scratch, s);
+                Outcome o = Collect(scratch, RunScenario(scratch, s, [&] { SimFailNth(kind, nth, persistent); }));
                 (*points)++;
-                std::string where = std::string(s.what) + ", failure " + std::to_string(kind) + " #" + std::to_string(nth) +
+                std::string where = std::string(s.what) + ", " + KindNames[k] + " #" + std::to_string(nth) +
                                     (persistent ? " on" : " once") + "\n" + o.run.err;
+                // The run makes the same calls as the clean one up to the one that fails.
+                EXPECT_GE(Injected(o.run), 1) << where << "the call was never made";
+                if (!persistent)
+                    EXPECT_EQ(Injected(o.run), 1) << where;
+                if (Injected(o.run) >= 1)
+                    (*failedKinds)[k]++;
                 if (s.trial) {
                     // A trial writes nothing, whatever fails.
                     bool untouched = o.env == originalEnv && !o.bakExists && o.config == s.configText && !o.leftovers;
@@ -199,18 +242,46 @@ void Walk(const Scenario& s, int* points, int* damaged)
                 bool configOk = o.config == (s.withConfig ? s.configText : "") || o.config == before.config;
                 if (!s.withConfig && !o.configExists)
                     configOk = true;
-                if (!envOk || !configOk || o.leftovers)
+                // Only a failed clean-up leaves a replacement file behind, for the next run to remove.
+                bool leftoverOk = !o.leftovers || kind == FaultCleanup;
+                if (!envOk || !configOk || !leftoverOk)
                     (*damaged)++;
                 EXPECT_TRUE(envOk) << where;
                 if (!envOk)
                     EXPECT_EQ(o.bak, originalEnv) << where;
                 EXPECT_TRUE(configOk) << where;
-                EXPECT_FALSE(o.leftovers) << where;
+                EXPECT_TRUE(leftoverOk) << where;
                 if (o.run.status == 0)
                     EXPECT_EQ(Live(o.run), 0) << where;
+                if (o.leftovers || o.run.status != before.run.status) {
+                    // What is left is made good by the next run: as the clean run itself
+                    // when the files are as they were, else as the run after a clean one.
+                    bool asTheyWere = o.env == originalEnv && (s.withConfig ? o.config == s.configText : !o.configExists);
+                    const Outcome& expected = asTheyWere ? before : cleanNext;
+                    Outcome next = Collect(scratch, RunScenario(scratch, s, [] {}));
+                    EXPECT_EQ(next.run.status, expected.run.status) << where << "the next run: " << next.run.err;
+                    EXPECT_TRUE(SameBytes(next.env, expected.env)) << where << "the next run";
+                    EXPECT_EQ(next.config, expected.config) << where << "the next run";
+                    EXPECT_FALSE(next.leftovers) << where << "the next run";
+                }
             }
         }
     }
+}
+
+// A page of three blocks of the host's stream: the demo page with long comments between
+// its rows, so that the pound's rate straddles the end of the first block.
+std::string PageOfSeveralBlocks()
+{
+    std::string page = ReadFile(Examples + "/palmtop/c/RATES/RATES.HTM");
+    const std::string row = "<tr><td>Pound sterling</td><td>GBP</td><td>";
+    size_t at = page.find(row);
+    const std::string open = "<!-- ", close = " -->\n";
+    size_t fill = static_cast<size_t>(StreamBufferSize) - (at + open.size() + close.size() + row.size()) - 3;
+    page.insert(at, open + std::string(fill, 'x') + close);
+    size_t later = page.find("<tr><td>Swiss franc");
+    page.insert(later, open + std::string(70000, 'y') + close);
+    return page;
 }
 
 TEST(FailureWalk, EveryFailurePointOfWholeRunsLosesNothing)
@@ -220,22 +291,29 @@ TEST(FailureWalk, EveryFailurePointOfWholeRunsLosesNothing)
     lacking.erase(lacking.find("RUPEE=INR,1,1\r\n"), 15);
     std::string fromByte4 = demo;
     fromByte4.replace(fromByte4.find("start=0,"), 8, "start=4,");
+    Scenario severalBlocks = {"a full update from a page of three blocks", true, demo, ""};
+    severalBlocks.page = PageOfSeveralBlocks();
+    ASSERT_EQ(severalBlocks.page.substr(static_cast<size_t>(StreamBufferSize) - 3, 6), "0.7921")
+        << "a number straddles the first block's end";
     const Scenario scenarios[] = {
         {"the first run", false, "", ""},
         {"a run that adds an entry", true, lacking, "y\n"},
         {"a full update", true, demo, ""},
         {"a full update from byte 4 of the page", true, fromByte4, ""},
+        severalBlocks,
         {"a trial of the full update", true, demo, "", true},
     };
     int points = 0;
     int damaged = 0;
+    std::vector<int> failedKinds(FaultKindCount, 0);
     for (const Scenario& s : scenarios)
-        Walk(s, &points, &damaged);
+        Walk(s, &points, &damaged, &failedKinds);
     RecordProperty("failure_points", points);
     RecordProperty("damaged", damaged);
     printf("failure points walked: %d, runs that lost or damaged a file: %d\n", points, damaged);
     EXPECT_EQ(damaged, 0);
-    EXPECT_GT(points, 100);
+    for (int k = 0; k < FaultKindCount; k++)
+        EXPECT_GT(failedKinds[k], 0) << "no " << KindNames[k] << " was ever failed";
 }
 
 TEST(FailureWalk, EveryStopOfAWholeRunIsMadeGoodByTheNextRun)
