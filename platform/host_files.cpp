@@ -620,12 +620,12 @@ bool HoldRunLock(const char* path)
             close(fd);
             return true;   // as above
         }
-        if (tries >= KAMBIO_LOCK_WAIT * 10) {
+        if (tries >= KAMBIO_LOCK_WAIT * 50) {
             close(fd);
             return false;
         }
-        struct timespec tenth = {0, 100000000L};
-        nanosleep(&tenth, nullptr);
+        struct timespec pause = {0, 20000000L};   // a fiftieth of a second
+        nanosleep(&pause, nullptr);
     }
     lockFd = fd;
     return true;

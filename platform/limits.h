@@ -88,7 +88,7 @@ const uint32_t NoOffset = 0xFFFFFFFFUL;
 
 // Seconds a run waits for another run that holds Calc's folder before it gives up.
 #ifndef KAMBIO_LOCK_WAIT
-#define KAMBIO_LOCK_WAIT 5
+#define KAMBIO_LOCK_WAIT 3
 #endif
 
 static_assert(KAMBIO_MAX_PATH >= 16 && static_cast<long>(KAMBIO_MAX_PATH) <= 32767L, "KAMBIO_MAX_PATH: 16 to 32,767");

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -225,6 +226,49 @@ TEST_F(HostFiles, ByteStreamReadsInSmallerBlocksWhenMemoryLacksAndNotAgainAfterT
         EXPECT_TRUE(CloseByteStream(&stream));
         EXPECT_EQ(SimLiveAllocations(), 0);
     }
+}
+
+TEST_F(HostFiles, AByteStreamReadsPastTwoGigabytesAndStopsWithAReadErrorBeforeFour)
+{
+    // A sparse file with bytes just before 2 GiB and just before 4 GiB.
+    const std::string path = scratch.CPath("huge.bin");
+    scratch.Write(path, std::string());
+    int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "abcdef", 6, 0x7FFFFFFDu), 6);
+    ASSERT_EQ(pwrite(fd, "wxyz", 4, 0xFFFFFFFCu), 4);
+    close(fd);
+    ByteStream stream;
+    ASSERT_TRUE(OpenByteStream(&stream, "c:huge.bin"));
+    ASSERT_TRUE(SeekByteStream(&stream, 0x7FFFFFFDu));
+    std::string got;
+    for (int i = 0; i < 6; i++)
+        got += static_cast<char>(ReadStreamByte(&stream));
+    EXPECT_EQ(got, "abcdef");
+    EXPECT_EQ(StreamOffsetOf(&stream, stream.next), 0x80000003u);
+    EXPECT_TRUE(CloseByteStream(&stream));
+    // Bytes at offsets of 4 GiB and more are beyond every offset: reading on is an error.
+    ASSERT_TRUE(OpenByteStream(&stream, "c:huge.bin"));
+    ASSERT_TRUE(SeekByteStream(&stream, 0xFFFFFFF0u));
+    EXPECT_EQ(ReadStreamByte(&stream), EndOfStream);
+    EXPECT_FALSE(CloseByteStream(&stream)) << "and is reported as one";
+    unlink(path.c_str());
+}
+
+TEST_F(HostFiles, OnlyAMissingFileCountsAsMissing)
+{
+    const std::string dat = scratch.CPath("_dat");
+    std::filesystem::create_directories(dat);
+    ASSERT_EQ(symlink("loop.cfg", (dat + "/loop.cfg").c_str()), 0);
+    ASSERT_EQ(symlink("/nonexistent", (dat + "/nowhere.cfg").c_str()), 0);
+    std::filesystem::create_directory(dat + "/folder.cfg");
+    EXPECT_TRUE(FileExists("c:\\_dat\\loop.cfg"));
+    EXPECT_TRUE(FileExists("c:\\_dat\\nowhere.cfg"));
+    EXPECT_TRUE(FileExists("c:\\_dat\\folder.cfg"));
+    EXPECT_FALSE(FileExists("c:\\_dat\\missing.cfg"));
+    EXPECT_FALSE(FileExists("c:\\nofolder\\missing.cfg"));
+    EXPECT_FALSE(FileExists("d:\\missing.cfg")) << "no drive D: here";
+    EXPECT_TRUE(FileExists(("c:\\" + std::string(HostPathMax, 'x')).c_str())) << "a path too long cannot be told missing";
 }
 
 TEST_F(HostFiles, ARunEndedWhileAByteStreamIsOpenReleasesItsBlock)
