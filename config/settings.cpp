@@ -310,10 +310,11 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
         ReportError(ExitConfigContent, "Error reading %s\n", path);
     ReadJobSection(job, path);
 
+    // The job section is a line of the file, so its name and the V fit in a line.
     size_t sectionLength = strlen(job->section);
-    char* valuesSection = static_cast<char*>(AllocRetry(static_cast<uint16_t>(sectionLength + 2)));
-    if (valuesSection == nullptr)
-        PalMemFail(static_cast<uint16_t>(sectionLength + 2));
+    char valuesSection[TextLineLimit + 2];
+    if (sectionLength > static_cast<size_t>(TextLineLimit))
+        sectionLength = TextLineLimit;
     memcpy(valuesSection, job->section, sectionLength);
     valuesSection[sectionLength] = 'V';
     valuesSection[sectionLength + 1] = '\0';
@@ -338,7 +339,6 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
         for (int16_t slot = 0; slot < CalcSlotCount; slot++)
             if (records[slot].state == InCalc && OfferPlaceholder(valuesSection, records[slot].name))
                 added++;
-    FreeMemory(valuesSection);
     if (added > 0 && SaveConfigFile(path) == 0)
         PrintError("Error writing %s: the new entries were not saved\n", path);
     FreeConfig();
