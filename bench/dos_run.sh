@@ -8,7 +8,7 @@
 # Usage: bench/dos_run.sh [build folder of the DOS program]   (default: build-dos)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-export WATCOM=${WATCOM:-/opt/watcom}   # the Open Watcom installation the dos preset uses
+source "$top/dos/watcom.sh"   # WATCOM: the Open Watcom installation the dos preset uses
 build=${1:-$top/build-dos}
 if [ "$build" = "$top/build-dos" ]; then
     cmake --preset dos >/dev/null

@@ -7,7 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 host=${1:-$top/build/kambio}
 
-export WATCOM=${WATCOM:-/opt/watcom}   # the Open Watcom installation the dos preset uses
+source "$top/dos/watcom.sh"   # WATCOM: the Open Watcom installation the dos preset uses
 if [ ! -x "$WATCOM/binl64/wcl" ]; then
     echo "Open Watcom not found at $WATCOM: DOS tests skipped"
     exit 0
