@@ -284,7 +284,10 @@ std::string PageOfSeveralBlocks()
     return page;
 }
 
-TEST(FailureWalk, EveryFailurePointOfWholeRunsLosesNothing)
+// The runs walked: a first run, one that adds an entry, full updates (from byte 4 of the
+// page, and from a page of three blocks with a number across the first block's end) and
+// a trial.
+std::vector<Scenario> WalkedScenarios()
 {
     const std::string demo = ReadFile(Examples + "/palmtop/kambio.cfg");
     std::string lacking = demo;
@@ -293,9 +296,7 @@ TEST(FailureWalk, EveryFailurePointOfWholeRunsLosesNothing)
     fromByte4.replace(fromByte4.find("start=0,"), 8, "start=4,");
     Scenario severalBlocks = {"a full update from a page of three blocks", true, demo, ""};
     severalBlocks.page = PageOfSeveralBlocks();
-    ASSERT_EQ(severalBlocks.page.substr(static_cast<size_t>(StreamBufferSize) - 3, 6), "0.7921")
-        << "a number straddles the first block's end";
-    const Scenario scenarios[] = {
+    return {
         {"the first run", false, "", ""},
         {"a run that adds an entry", true, lacking, "y\n"},
         {"a full update", true, demo, ""},
@@ -303,17 +304,39 @@ TEST(FailureWalk, EveryFailurePointOfWholeRunsLosesNothing)
         severalBlocks,
         {"a trial of the full update", true, demo, "", true},
     };
+}
+
+class EveryFailurePoint : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryFailurePoint, OfAWholeRunLosesNothing)
+{
+    const Scenario s = WalkedScenarios()[static_cast<size_t>(GetParam())];
     int points = 0;
     int damaged = 0;
     std::vector<int> failedKinds(FaultKindCount, 0);
-    for (const Scenario& s : scenarios)
-        Walk(s, &points, &damaged, &failedKinds);
+    Walk(s, &points, &damaged, &failedKinds);
     RecordProperty("failure_points", points);
-    RecordProperty("damaged", damaged);
-    printf("failure points walked: %d, runs that lost or damaged a file: %d\n", points, damaged);
+    printf("%s: failure points walked: %d, runs that lost or damaged a file: %d\n", s.what, points, damaged);
     EXPECT_EQ(damaged, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FailureWalk, EveryFailurePoint, ::testing::Range(0, 6));
+
+TEST(FailureWalk, TheWalkedRunsMakeEveryKindOfCallAndCrossABlock)
+{
+    const std::vector<Scenario> scenarios = WalkedScenarios();
+    ASSERT_EQ(scenarios.size(), 6u);
+    EXPECT_EQ(scenarios[4].page.substr(static_cast<size_t>(StreamBufferSize) - 3, 6), "0.7921")
+        << "a number straddles the first block's end";
+    std::vector<int> made(FaultKindCount, 0);
+    for (const Scenario& s : scenarios) {
+        std::vector<int> counts = Calls(RunOnce(s, FaultAlloc, 0, false).run);
+        ASSERT_EQ(counts.size(), static_cast<size_t>(FaultKindCount)) << s.what;
+        for (int k = 0; k < FaultKindCount; k++)
+            made[k] += counts[k];
+    }
     for (int k = 0; k < FaultKindCount; k++)
-        EXPECT_GT(failedKinds[k], 0) << "no " << KindNames[k] << " was ever failed";
+        EXPECT_GT(made[k], 0) << "no walked run makes a call of kind " << KindNames[k];
 }
 
 TEST(FailureWalk, EveryStopOfAWholeRunIsMadeGoodByTheNextRun)
