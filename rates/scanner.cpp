@@ -143,6 +143,7 @@ StepCache cache;
 ByteStream stream;
 char number[NumberRoom];
 char decimalMark;   // 0: the plain number reading
+const char* dataFile;   // the rate file's name, for its messages
 
 // Letters and digits, the bytes that continue a word; 1 for them, else 0.
 const uint8_t wordByte[256] = {
@@ -655,6 +656,16 @@ void ForgetMatcher(int16_t id)
 
 // ---- Reading ----
 
+// Gives the next byte of the page, or EndOfStream at its end. A read error is no end: it
+// ends the run (a trial too) as the rate file's error.
+inline int16_t ReadPageByte()
+{
+    int16_t c = ReadStreamByte(&stream);
+    if (c == EndOfStream && stream.failed)
+        ReportError(ExitRateFile, "Error reading file %s\n", dataFile);
+    return c;
+}
+
 // ---- What the scan met, kept for the trial's report ----
 // A real run keeps none of it.
 
@@ -727,7 +738,7 @@ void KeepFoundText(CurrencyRecord* record, const char* text)
 
 inline int16_t ReadValueByte(const CurrencyRecord* record)
 {
-    int16_t c = ReadStreamByte(&stream);
+    int16_t c = ReadPageByte();
     if (c == EndOfStream)
         ReportFault(readingSlot, ExitRateNumber, "Unexpected end of input file while reading value for %s\n",
                     record->searchText);
@@ -816,7 +827,7 @@ bool ReadMark(int16_t c, int16_t first)
         }
         if (!begun)
             return false;
-        int16_t next = ReadStreamByte(&stream);
+        int16_t next = ReadPageByte();
         if (next == EndOfStream)
             return false;
         ahead[aheadCount++] = static_cast<uint8_t>(next);
@@ -834,7 +845,7 @@ void GiveBack(int16_t from)
 // Reads one byte more ahead; true when it is a digit.
 bool DigitFollows()
 {
-    int16_t next = ReadStreamByte(&stream);
+    int16_t next = ReadPageByte();
     if (next == EndOfStream)
         return false;
     ahead[aheadCount++] = static_cast<uint8_t>(next);
@@ -871,7 +882,7 @@ bool ReadMarkedNumber(const CurrencyRecord* record, int16_t c)
             ReportTooLong(record);
             return false;
         }
-        c = ReadStreamByte(&stream);
+        c = ReadPageByte();
         if (IsDigit(c)) {
             number[length++] = static_cast<char>(c);
             KeepPageByte(c);
@@ -954,7 +965,7 @@ void FindStartText(const JobSettings* job)
     int16_t before = EndOfStream;
     while (*expected != '\0') {
         before = c;
-        c = ReadStreamByte(&stream);
+        c = ReadPageByte();
         if (c == EndOfStream)
             ReportError(ExitRateFile, "Cant find start string '%s' in file %s\n", job->startText, job->dataFile);
         if (static_cast<uint8_t>(*expected) == c)
@@ -1124,6 +1135,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
 {
     keepingReport = InTrial();
     decimalMark = job->decimalMark;
+    dataFile = job->dataFile;
     BuildMatchers(job, records);
     if (table.liveCount == table.firstCurrency)
         return 1;

@@ -300,27 +300,44 @@ TEST(ScanRateFile, OpensTheFileOnlyWhenThereIsSomethingToFind)
 
 TEST(ScanRateFile, ASeekReadOrCloseErrorIsReportedWithStatus4)
 {
-    for (FaultKind kind : {FaultSeek, FaultRead, FaultClose}) {
+    // Read from offset 4, the first block ends in the middle of C's number, and D and the
+    // start text D lie beyond it.
+    const std::string page = "A 1 B 2 " + std::string(static_cast<size_t>(StreamBufferSize) - 8, '.') + "C 3.25 D 4\n";
+    ASSERT_EQ(page.substr(static_cast<size_t>(StreamBufferSize) + 3, 2), ".2");
+    struct Case {
+        const char* what;
+        FaultKind kind;
+        uint32_t from;   // reads at or after this offset of the file
+        const char* search;
+        const char* startText;
+    };
+    const Case cases[] = {
+        {"the seek to the start offset", FaultSeek, 0, "C", nullptr},
+        {"the second block's read, looking for the text", FaultRead, StreamBufferSize, "D", nullptr},
+        {"the second block's read, in the middle of a number", FaultRead, StreamBufferSize, "C", nullptr},
+        {"the second block's read, looking for the start text", FaultRead, StreamBufferSize, "A", "D"},
+        {"the close", FaultClose, 0, "C", nullptr},
+    };
+    for (const Case& c : cases) {
         Scratch scratch;
-        // C beyond the first block, so that a second read is needed.
-        scratch.Write(scratch.CPath("rates.txt"),
-                      std::string("A 1 B 2 ") + std::string(static_cast<size_t>(StreamBufferSize), '.') + " C 3\n");
+        scratch.Write(scratch.CPath("rates.txt"), page);
         RunResult r = scratch.RunChild([&] {
             SimSetConsoleInput("");
             CurrencyRecord records[CalcSlotCount];
             memset(records, 0, sizeof records);
             records[0].state = Configured;
-            records[0].searchText = strdup("C");
+            records[0].searchText = strdup(c.search);
             records[0].position = 1;
             JobSettings job;
             InitJobSettings(&job);
             job.dataFile = strdup("c:rates.txt");
-            job.startOffset = 4;   // the one seek of the scan
-            SimFailNth(kind, kind == FaultRead ? 2 : 1, false);
+            job.startOffset = 4;
+            job.startText = c.startText != nullptr ? strdup(c.startText) : nullptr;
+            SimAimFault(c.kind, "rates.txt", 1, false, c.from);
             ScanRateFile(&job, records);
         });
-        EXPECT_EQ(r.status, 4);
-        EXPECT_EQ(r.err, "Error reading file c:rates.txt\nPress any key to exit...");
+        EXPECT_EQ(r.status, 4) << c.what;
+        EXPECT_EQ(r.err, "Error reading file c:rates.txt\nPress any key to exit...") << c.what;
     }
 }
 
