@@ -54,6 +54,24 @@ inline std::string ReadBytes(const std::string& path)
     return bytes;
 }
 
+// The configuration file's white space: tab, line feed, vertical tab, form feed, carriage
+// return and space.
+inline bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The text without white space at its ends.
+inline std::string Trim(const std::string& text)
+{
+    size_t from = 0, to = text.size();
+    while (from < to && IsSpace(text[from]))
+        from++;
+    while (to > from && IsSpace(text[to - 1]))
+        to--;
+    return text.substr(from, to - from);
+}
+
 // Runs body; an end of the run (an error report) comes back here. Gives true when body
 // returned, false when the run ended.
 template <typename Body>

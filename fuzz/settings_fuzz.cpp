@@ -25,21 +25,6 @@ const int CalcSlots = sizeof CalcNames / sizeof CalcNames[0];
 // and one Calc lacks.
 const char* const Keys[] = {"DOLLAR", "EURO", "YEN", "POUND", "FRANC", "euro", "RUBLE", "DOLLAR"};
 
-bool IsSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string Trim(const std::string& text)
-{
-    size_t from = 0, to = text.size();
-    while (from < to && IsSpace(text[from]))
-        from++;
-    while (to > from && IsSpace(text[to - 1]))
-        to--;
-    return text.substr(from, to - from);
-}
-
 // A decimal number as the settings read one: white space, a sign, digits with one point,
 // an exponent; the longest leading part that forms one, 0 without one.
 double ReadReal(const std::string& text)

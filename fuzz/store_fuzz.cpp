@@ -17,21 +17,6 @@ struct ModelEntry {
     std::string section, key, value, hidden;
 };
 
-bool IsSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string Trim(const std::string& text)
-{
-    size_t from = 0, to = text.size();
-    while (from < to && IsSpace(text[from]))
-        from++;
-    while (to > from && IsSpace(text[to - 1]))
-        to--;
-    return text.substr(from, to - from);
-}
-
 std::string Unquote(const std::string& text)
 {
     if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
