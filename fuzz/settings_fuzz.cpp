@@ -193,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static CurrencyRecord records[CalcSlotCount];
     static JobSettings job;
+    SimSetConsoleInput("");   // no answers, and the questions' text of the last run let go
     if (!RunTrapped([] { LoadCalcCurrencies(records); }))
         abort();
     InitJobSettings(&job);

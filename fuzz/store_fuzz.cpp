@@ -24,6 +24,14 @@ std::string Unquote(const std::string& text)
     return text;
 }
 
+// The key and value a header line "[text]" reads as.
+void ReadHeaderText(const std::string& text, ModelEntry* e)
+{
+    size_t equals = text.find('=');
+    e->key = equals == std::string::npos ? "" : Trim(text.substr(0, equals));
+    e->value = Unquote(Trim(equals == std::string::npos ? text : text.substr(equals + 1)));
+}
+
 // What a load of the bytes reads, the file's own entry first; rest: the bytes from the
 // Ctrl-Z that ends the lines on.
 std::vector<ModelEntry> Model(const std::string& bytes, const std::string& path, std::string* rest)
@@ -60,15 +68,19 @@ std::vector<ModelEntry> Model(const std::string& bytes, const std::string& path,
             section = line;
         }
         ModelEntry e{section, "", "", hidden};
-        size_t equals = line.find('=');
-        if (equals != std::string::npos) {
-            e.key = Trim(line.substr(0, equals));
-            e.value = Unquote(Trim(line.substr(equals + 1)));
-        } else {
-            e.value = Unquote(Trim(line));
-        }
+        ReadHeaderText(line, &e);   // a header's text is read as any line
         entries.push_back(e);
     }
+    return entries;
+}
+
+// What a save and a load make of the entries: a plain line whose text is its section's
+// name is written as a header of that section, and read back as one.
+std::vector<ModelEntry> AfterSave(std::vector<ModelEntry> entries, const std::string& path)
+{
+    for (ModelEntry& e : entries)
+        if (e.key.empty() && e.value == e.section && e.section != path)
+            ReadHeaderText(e.section, &e);
     return entries;
 }
 
@@ -143,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((savedStop == std::string::npos ? std::string() : saved.substr(savedStop)) != rest)
         abort();
     LoadConfigFile(first.c_str());
-    if (!SameEntries(StoreEntries(), first, model, in))
+    if (!SameEntries(StoreEntries(), first, AfterSave(model, in), in))
         abort();
 
     // The questions' inserts: into the first section with a key line, into the last
