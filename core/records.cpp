@@ -12,6 +12,7 @@ void InitJobSettings(JobSettings* job)
     job->skipComments = 0;
     job->decimalMark = 0;
     job->wholeWords = 0;
+    job->endText = nullptr;
 }
 
 void ReleaseCurrencies(CurrencyRecord* records)
@@ -28,4 +29,6 @@ void ReleaseSettings(JobSettings* job)
     job->dataFile = nullptr;
     FreeMemory(job->startText);
     job->startText = nullptr;
+    FreeMemory(job->endText);
+    job->endText = nullptr;
 }

@@ -24,7 +24,8 @@ struct CurrencyRecord {
     double rate1;                    // the slot's value in Calc's first rate table
     double rate2;                    // the slot's value in Calc's second rate table
     char* searchText;                // owned, upper-cased; none until the settings set it
-    int16_t position;                // which number after the search text; 0 marks the base
+    int16_t position;                // which number after the search text (-N: the N-th
+                                     // before it); 0 marks the base
     double factor;                   // multiplication factor, greater than 0; when reversed,
                                      // the amount of this currency the number prices
     bool reversed;                   // the number read is the base's price of factor units
@@ -47,13 +48,14 @@ struct JobSettings {
     char decimalMark;      // ',' or '.': numbers are read with that decimal mark and digit
                            // groups; 0: the plain reading (commas dropped)
     int16_t wholeWords;    // nonzero: a search text matches only where it continues no word
+    char* endText;         // owned: the text at which the scan stops, or none
 };
 
 // Sets every field to its initial value.
 void InitJobSettings(JobSettings* job);
 // Releases the searchText of every slot that has one and leaves it unset.
 void ReleaseCurrencies(CurrencyRecord* records);
-// Releases dataFile and startText when set; section is never released.
+// Releases dataFile, startText and endText when set; section is never released.
 void ReleaseSettings(JobSettings* job);
 
 #endif

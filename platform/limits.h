@@ -10,13 +10,17 @@
 
 const int16_t CalcSlotCount = 21;     // currency slots of Calc's table
 const int16_t CalcNameLength = 14;    // characters of a Calc currency name, terminator aside
-const int16_t MatcherCapacity = CalcSlotCount + 2;   // texts a scan looks for: one a slot
-                                                     // and the two comment markers
+const int16_t MatcherCapacity = CalcSlotCount + 3;   // texts a scan looks for: one a slot,
+                                                     // the two comment markers, the end text
 const int16_t TextLineLimit = 255;    // characters one text line read delivers at most
 const int16_t ConsoleLineLimit = 78;  // characters a console answer holds at most
 const int16_t NumberLimit = 255;      // a number in the rate file reaching this many
                                       // characters (group marks aside) is too long
 const int16_t NumberRoom = NumberLimit + 1;
+const int16_t NumbersBeforeLimit = 8; // a position -N takes the N-th number before its
+                                      // text: N is 1 to this
+const int16_t NumberBeforeRoom = 64;  // characters a number before a text may have, with
+                                      // the terminator; a longer one is too long
 
 // Bytes after a Ctrl-Z in the configuration file that a save keeps as they stood; a file
 // with more is read, but not saved. 1 to 32,767.
@@ -64,8 +68,9 @@ const int16_t MessageRoom = KAMBIO_MESSAGE_ROOM;
 #ifndef KAMBIO_STREAM_LEAST
 #define KAMBIO_STREAM_LEAST 512
 #endif
-// Bytes a byte stream can give back in a row.
-#define KAMBIO_STREAM_PUSH_BACK 8
+// Bytes a byte stream can give back in a row: what the reading of a number holds unknown
+// at its end (a group mark, three digits, the next token, a mark begun after it).
+#define KAMBIO_STREAM_PUSH_BACK 32
 
 const int32_t StreamBufferSize = KAMBIO_STREAM_BUFFER;
 const int16_t StreamLeastBlock = KAMBIO_STREAM_LEAST;

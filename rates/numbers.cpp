@@ -15,7 +15,8 @@ enum State {
     Lead,        // after a decimal mark with no digit before it
     Whole,       // in the digits ahead of the decimal mark
     Decimal,     // after the decimal mark, a digit to follow
-    Group,       // after a group mark, its three digits being read
+    Group,       // after a group mark, its three digits being read (groupInFraction: one
+                 // after the decimal mark)
     Fraction,    // in the digits after the decimal mark
     ExponentE,   // after e or E, a sign or a digit to follow
     ExponentSign,// after the exponent's sign, a digit to follow
@@ -237,7 +238,11 @@ NumberFeed ReadToken(NumberReader* r, Token kind, int16_t length)
     case Exponent:
         if (kind == Digit)
             return TakeDigit(r, tokenEnd, "", r->state);
-        if (r->state == Whole && (kind == DecimalMark || groupMark)) {
+        // Group marks join digits ahead of the decimal mark, and after it but for the other
+        // of '.' and ','.
+        if ((r->state == Whole && (kind == DecimalMark || groupMark)) ||
+            (r->state == Fraction && (kind == Apostrophe || kind == Blank))) {
+            r->groupInFraction = r->state == Fraction;
             r->state = kind == DecimalMark ? Decimal : Group;
             r->groupDigits = 0;
             r->tokenStart = tokenEnd;
@@ -264,7 +269,7 @@ NumberFeed ReadToken(NumberReader* r, Token kind, int16_t length)
         {
             const uint8_t* digits = r->held + r->tokenStart - 3;
             char three[4] = {static_cast<char>(digits[0]), static_cast<char>(digits[1]), static_cast<char>(digits[2]), 0};
-            r->state = Whole;
+            r->state = r->groupInFraction ? Fraction : Whole;
             if (Settle(r, r->tokenStart, true))
                 return NumberMetEnd;
             for (int16_t i = 0; i < 3; i++)
@@ -332,6 +337,7 @@ void StartNumber(NumberReader* reader, char mark, const char* endText, bool watc
     reader->heldCount = 0;
     reader->tokenStart = 0;
     reader->groupDigits = 0;
+    reader->groupInFraction = false;
     reader->watching = watching;
     reader->tooLong = false;
     reader->endText = endText != 0 && endText[0] != '\0' ? endText : 0;

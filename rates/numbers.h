@@ -44,6 +44,7 @@ struct NumberReader {
     int16_t heldCount;
     int16_t tokenStart;         // where in held the token being read begins
     int16_t groupDigits;        // digits after a group mark so far
+    bool groupInFraction;       // that mark stands after the decimal mark
     bool watching;              // a reader that only watches the page: a number too long
                                 // is read to its end, and marked
     bool tooLong;               // so marked

@@ -5,13 +5,17 @@
 // is always decided by StepMatchers itself. The cache outlives a found text: only the
 // states in which the found matcher had begun are changed, to their form without it.
 //
-// Two settings change the reading. With a decimal mark set, a number is digits with one
-// decimal mark and digit-group marks between digits, and the byte that ends it is given
-// back to the scan. With whole words, a text matches only where it continues no word: the
-// step keeps whether the byte before continues a word, and a completed text that ends
-// with a letter or digit waits for the next byte before it counts.
+// Numbers are read as rates/numbers reads them, in the plain reading or with a decimal
+// mark. With whole words, a text matches only where it continues no word: the step keeps
+// whether the byte before continues a word, and a completed text that ends with a letter
+// or digit waits for the next byte before it counts. An end text is one more matcher,
+// matched exactly; when it completes the scan stops. Each entry takes the number at its
+// own position after its text, or, at a position -N, the N-th number before it: for those
+// the scan's bytes are also fed, in order, to a reader that only watches them and keeps
+// the last numbers it passed.
 #include "rates/scanner.h"
 
+#include "rates/numbers.h"
 #include "core/decimal.h"
 #include "core/real.h"
 #include "core/report.h"
@@ -23,7 +27,7 @@
 
 namespace {
 
-enum MatcherKind { CommentOpen = 0, CommentClose = 1, Currency = 2 };
+enum MatcherKind { CommentOpen = 0, CommentClose = 1, Currency = 2, EndMarker = 3 };
 
 struct Matcher {
     const char* start;              // the text looked for, not owned
@@ -34,6 +38,8 @@ struct Matcher {
     bool startsWord;                // the text begins with a letter or digit
     bool endsWord;                  // the text ends with one
     bool found;                     // a currency text found: no longer stepped
+    bool exact;                     // the end text: its bytes are matched as they stand,
+                                    // letters in their case
 };
 
 const uint8_t NoId = 0xFF;   // the end of a list of ids
@@ -119,6 +125,9 @@ struct StepCache {
     // comment: from any state outside one, its step leads to the state with none begun,
     // which is kept as state 0. A new state outside a comment starts from these steps.
     uint8_t pattern[RowSize];
+    // Letters whose other case takes the same step: all of them but those of the end text,
+    // which is matched in its case.
+    bool caseAlike[256];
     // Inside a comment only the closing text is stepped: a byte it does not hold resets it,
     // so that from a state inside a comment where no currency text waits begun (as one
     // may that began before the comment), every such byte leads to the state with none
@@ -141,9 +150,9 @@ union StepIndex {
 MatcherTable table;
 StepCache cache;
 ByteStream stream;
-char number[NumberRoom];
 char decimalMark;   // 0: the plain number reading
 const char* dataFile;   // the rate file's name, for its messages
+const char* endText;    // the text at which the scan stops, or none
 
 // Letters and digits, the bytes that continue a word; 1 for them, else 0.
 const uint8_t wordByte[256] = {
@@ -165,12 +174,6 @@ inline uint8_t UpperCase(int16_t c)
 inline bool IsDigit(int16_t c)
 {
     return c >= '0' && c <= '9';
-}
-
-// True for a character that continues a number: a digit, a point or a comma.
-inline bool IsNumberChar(int16_t c)
-{
-    return IsDigit(c) || c == '.' || c == ',';
 }
 
 // Drops the id from the list of count ids; gives the new count.
@@ -201,15 +204,18 @@ void SetUpMatcher(int16_t index, const char* text, int16_t kind)
     m->current = text;
     m->kind = kind;
     m->slotCount = 0;
-    // Matchers are set up in ascending order: each goes to the end of its starter list.
-    uint8_t* link = &table.firstStarter[static_cast<uint8_t>(text[0])];
+    m->exact = kind == EndMarker;
+    // Matchers are set up in ascending order: each goes to the end of its starter list,
+    // the list of its first byte upper-cased (the end text's too, which the byte itself
+    // then has to match).
+    uint8_t* link = &table.firstStarter[UpperCase(static_cast<uint8_t>(text[0]))];
     while (*link != NoId)
         link = &table.nextStarter[*link];
     *link = static_cast<uint8_t>(index);
     table.nextStarter[index] = NoId;
     m->found = false;
-    m->startsWord = wordByte[static_cast<uint8_t>(text[0])] != 0;
-    m->endsWord = wordByte[static_cast<uint8_t>(text[strlen(text) - 1])] != 0;
+    m->startsWord = !m->exact && wordByte[static_cast<uint8_t>(text[0])] != 0;
+    m->endsWord = !m->exact && wordByte[static_cast<uint8_t>(text[strlen(text) - 1])] != 0;
 }
 
 void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
@@ -247,6 +253,10 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
         m->slots[m->slotCount++] = slot;
     }
     table.unfound = static_cast<int16_t>(table.liveCount - table.firstCurrency);
+    if (table.unfound > 0 && job->endText != nullptr && job->endText[0] != '\0') {
+        SetUpMatcher(table.liveCount, job->endText, EndMarker);
+        table.liveCount++;
+    }
 }
 
 // Feeds one character to the matchers from rangeStart up to rangeEnd, in ascending
@@ -308,7 +318,7 @@ int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
                 stepped[steppedCount++] = id;   // outside the range: as it was
             continue;
         }
-        if (*m->current != upper) {
+        if (*m->current != (m->exact ? static_cast<char>(c) : upper)) {
             m->current = m->start;
             continue;
         }
@@ -349,7 +359,7 @@ inline int16_t StepTable(int16_t c)
                                     : StepMatchers(c, table.firstCurrency > 0 ? 1 : 0, table.liveCount);
     if (found < 0)
         return -1;
-    if (table.matchers[found].kind == Currency)
+    if (table.matchers[found].kind >= Currency)
         return found;
     ResetMatcher(found);
     table.inComment = table.matchers[found].kind == CommentOpen;
@@ -361,7 +371,7 @@ inline int16_t StepTable(int16_t c)
 void RemoveMatcher(int16_t d)
 {
     Matcher* gone = &table.matchers[d];
-    uint8_t* link = &table.firstStarter[static_cast<uint8_t>(gone->start[0])];
+    uint8_t* link = &table.firstStarter[UpperCase(static_cast<uint8_t>(gone->start[0]))];
     while (*link != d)
         link = &table.nextStarter[*link];
     *link = table.nextStarter[d];
@@ -451,6 +461,13 @@ void SortBytes()
     cache.kindOf[Sentinel] = 0;
     for (int16_t i = 0; i < table.liveCount; i++)
         MarkTextBytes(cache.kindOf, table.matchers[i].start, 0);
+    for (int16_t c = 0; c < 256; c++)
+        cache.caseAlike[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    for (int16_t i = table.firstCurrency; i < table.liveCount; i++)
+        if (table.matchers[i].exact)
+            for (const char* t = table.matchers[i].start; *t != '\0'; t++)
+                if (cache.caseAlike[static_cast<uint8_t>(*t)])
+                    cache.caseAlike[static_cast<uint8_t>(*t)] = cache.caseAlike[static_cast<uint8_t>(*t ^ 0x20)] = false;
     // Each byte to the end of its kind's list: held, inert, inert continuing a word.
     uint8_t* ends[3] = {cache.held, cache.inert[0], cache.inert[1]};
     for (int16_t c = 1; c < 256; c++)
@@ -656,14 +673,156 @@ void ForgetMatcher(int16_t id)
 
 // ---- Reading ----
 
+// The numbers the scan passed, kept for the entries that take a number before their text.
+// Every byte of the page from the scan's start is fed to a reader that only watches, in
+// order and once, lazily: the bytes of a block when it is to be read over, and those up
+// to a found text's first byte when it is found. The last bytes of a block wait (pending)
+// until the next block, since a text found there may have begun among them.
+struct PassedNumber {
+    char text[NumberBeforeRoom];
+    char page[PageTextLength + 1];
+    bool tooLong;
+};
+
+struct NumbersPassed {
+    int16_t wanted;                  // the largest N of a position -N; 0: none are kept
+    int16_t holdBack;                // bytes of a block's end that wait: the longest text, less one
+    NumberReader reader;
+    PassedNumber kept[NumbersBeforeLimit];   // the last ones, the oldest overwritten
+    int16_t keptCount;               // numbers passed so far (up to wanted are kept)
+    const uint8_t* from;             // the next byte of the block to feed
+    uint8_t pending[NumberHeldRoom + TextLineLimit];   // earlier bytes not fed yet
+    int16_t pendingCount;
+};
+
+NumbersPassed passed;
+
+void KeepNumber(const NumberReader* reader, PassedNumber* kept)
+{
+    kept->tooLong = reader->tooLong || reader->length >= NumberBeforeRoom;
+    if (!kept->tooLong)
+        strcpy(kept->text, reader->text);
+    strcpy(kept->page, reader->page);
+}
+
+// After a number ended: the watching reader starts afresh on the bytes it had read past
+// it. Gives true when another number ended among them (the bytes after it are held
+// again); false when they are all taken.
+bool StartAfterNumber(NumberReader* r)
+{
+    uint8_t again[NumberHeldRoom];
+    int16_t count = r->heldCount;
+    memcpy(again, r->held, static_cast<size_t>(count));
+    StartNumber(r, decimalMark, 0, true);
+    for (int16_t k = 0; k < count; k++)
+        if (FeedNumber(r, again[k]) == NumberEnded) {
+            memcpy(r->held + r->heldCount, again + k + 1, static_cast<size_t>(count - k - 1));
+            r->heldCount = static_cast<int16_t>(r->heldCount + count - k - 1);
+            return true;
+        }
+    return false;
+}
+
+// Feeds one byte to the watching reader; each number that ends is kept.
+void FeedPassed(uint8_t byte)
+{
+    NumberReader* r = &passed.reader;
+    if (FeedNumber(r, byte) != NumberEnded)
+        return;   // a reader that only watches has no other end but the page's
+    do {
+        KeepNumber(r, &passed.kept[passed.keptCount % NumbersBeforeLimit]);
+        passed.keptCount++;
+    } while (StartAfterNumber(r));
+}
+
+// Feeds the count next bytes passed: the pending ones, then the block's from passed.from.
+void FeedPassedBytes(int16_t count)
+{
+    int16_t fromPending = count < passed.pendingCount ? count : passed.pendingCount;
+    for (int16_t i = 0; i < fromPending; i++)
+        FeedPassed(passed.pending[i]);
+    passed.pendingCount = static_cast<int16_t>(passed.pendingCount - fromPending);
+    memmove(passed.pending, passed.pending + fromPending, static_cast<size_t>(passed.pendingCount));
+    for (int16_t i = fromPending; i < count; i++)
+        FeedPassed(*passed.from++);
+}
+
+// Before the block is read over: its bytes are fed but its last holdBack, which wait.
+void PassBlock()
+{
+    if (passed.wanted == 0)
+        return;
+    int16_t inBlock = static_cast<int16_t>(stream.end - passed.from);
+    int16_t waiting = static_cast<int16_t>(passed.pendingCount + inBlock);
+    if (waiting > passed.holdBack)
+        FeedPassedBytes(static_cast<int16_t>(waiting - passed.holdBack));
+    while (passed.from < stream.end)
+        passed.pending[passed.pendingCount++] = *passed.from++;
+}
+
+// After a block was read: the next byte to feed is its first.
+inline void PassedFromBlockStart()
+{
+    passed.from = stream.buffer + StreamPushBackRoom;
+}
+
+void StartPassed(const CurrencyRecord* records)
+{
+    passed.wanted = 0;
+    passed.holdBack = 0;
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        if (records[slot].state != Configured)
+            continue;
+        int16_t length = static_cast<int16_t>(strlen(records[slot].searchText));
+        if (length - 1 > passed.holdBack)
+            passed.holdBack = static_cast<int16_t>(length - 1);
+        if (-records[slot].position > passed.wanted)
+            passed.wanted = static_cast<int16_t>(-records[slot].position);
+    }
+    StartNumber(&passed.reader, decimalMark, 0, true);
+    passed.keptCount = 0;
+    passed.pendingCount = 0;
+    passed.from = stream.next;
+}
+
+// The numbers passed before a text of that length, found ending at textEnd in the block:
+// the ones the reader has kept, and in tail those that the text's first byte ends (the
+// one being read, and one in the bytes it gives back). Gives how many there are in all.
+const int16_t TailRoom = 4;
+
+int16_t NumbersBefore(const uint8_t* textEnd, int16_t length, PassedNumber* tail, int16_t* tailCount)
+{
+    int16_t before = static_cast<int16_t>(passed.pendingCount + (textEnd - passed.from) - length);
+    if (before > 0)
+        FeedPassedBytes(before);
+    NumberReader last = passed.reader;
+    *tailCount = 0;
+    for (;;) {
+        bool ended = decimalMark != 0 ? FeedNumber(&last, EndOfStream) == NumberEnded : last.length > 0;
+        if (!ended || *tailCount == TailRoom)
+            break;
+        KeepNumber(&last, &tail[(*tailCount)++]);
+        if (decimalMark == 0)
+            break;   // the plain reading holds nothing
+        while (StartAfterNumber(&last) && *tailCount < TailRoom)
+            KeepNumber(&last, &tail[(*tailCount)++]);
+    }
+    return static_cast<int16_t>(passed.keptCount + *tailCount);
+}
+
 // Gives the next byte of the page, or EndOfStream at its end. A read error is no end: it
 // ends the run (a trial too) as the rate file's error.
 inline int16_t ReadPageByte()
 {
-    int16_t c = ReadStreamByte(&stream);
-    if (c == EndOfStream && stream.failed)
-        ReportError(ExitRateFile, "Error reading file %s\n", dataFile);
-    return c;
+    if (stream.next == stream.end) {
+        PassBlock();
+        int16_t c = FillByteStream(&stream);
+        PassedFromBlockStart();
+        if (c == EndOfStream && stream.failed)
+            ReportError(ExitRateFile, "Error reading file %s\n", dataFile);
+        return c;
+    }
+    return *stream.next++;
 }
 
 // ---- What the scan met, kept for the trial's report ----
@@ -672,40 +831,6 @@ inline int16_t ReadPageByte()
 const int16_t ContextBefore = 6;    // bytes of the page kept ahead of a found text
 
 bool keepingReport;                        // the run is a trial
-
-int16_t readingSlot;                       // the slot whose number is being read
-char pageBytes[PageTextLength + 1];        // the number being read, as the page writes it
-int16_t pageLength;
-bool pageCut;                              // it is longer than the room for it
-
-// A byte of the page as the report shows it: line ends and tabs as blanks, and the bytes
-// a screen may not show (controls, and from 7Fh up) as '~'.
-char ShownByte(uint8_t byte)
-{
-    if (byte == '\t' || byte == '\r' || byte == '\n')
-        return ' ';
-    return (byte < 0x20 || byte >= 0x7F) ? '~' : static_cast<char>(byte);
-}
-
-inline void KeepPageByte(int16_t byte)
-{
-    if (!keepingReport)
-        return;
-    if (pageLength < PageTextLength)
-        pageBytes[pageLength++] = ShownByte(static_cast<uint8_t>(byte));
-    else
-        pageCut = true;
-}
-
-void KeepPageText(CurrencyRecord* record)
-{
-    if (!keepingReport)
-        return;
-    pageBytes[pageLength] = '\0';
-    strcpy(record->pageText, pageBytes);
-    if (pageCut)
-        strcpy(record->pageText + PageTextLength - 3, "...");
-}
 
 // Keeps where the text that ends at the stream's next byte was found, and the page around
 // it: the bytes ahead of it and, in brackets, the text itself as far as the block holds
@@ -732,227 +857,86 @@ void KeepFoundText(CurrencyRecord* record, const char* text)
     record->context[kept] = '\0';
 }
 
-// ---- Reading numbers ----
-// Each reading gives false when it met a fault: a real run has ended there, a trial has
-// kept the fault and goes on from where the reading left the stream.
+// ---- Reading the numbers after a text ----
 
-inline int16_t ReadValueByte(const CurrencyRecord* record)
-{
-    int16_t c = ReadPageByte();
-    if (c == EndOfStream)
-        ReportFault(readingSlot, ExitRateNumber, "Unexpected end of input file while reading value for %s\n",
-                    record->searchText);
-    return c;
-}
+NumberReader reader;   // the number being read after a found text
 
-void ReportTooLong(const CurrencyRecord* record)
+// Reads the next number after the text, as the job's rules read it: the bytes read past
+// it are given back to the scan. The end text is watched for in the bytes the readings of
+// one text pass, from the first on (first). Gives the reader's result.
+NumberFeed ReadNextNumber(bool first)
 {
-    ReportFault(readingSlot, ExitRateNumber, "Numeric value too long while reading value for %s\n", record->searchText);
-}
-
-// The plain number: digits, points and commas, commas dropped; the character that ends
-// it is consumed. c is its first digit.
-bool ReadPlainNumber(const CurrencyRecord* record, int16_t c)
-{
-    int16_t length = 0;
-    for (;;) {
-        KeepPageByte(c);
-        if (c != ',')
-            number[length++] = static_cast<char>(c);
-        // The number's bytes in the buffer, taken as the reading below takes them one by
-        // one (a trial, which keeps them for its report, reads them so).
-        if (!keepingReport) {
+    const char* endAt = reader.endAt;
+    StartNumber(&reader, decimalMark, endText, false);
+    if (!first && endText != 0)
+        reader.endAt = endAt;
+    NumberFeed fed;
+    int16_t c;
+    if (decimalMark == 0 && endText == 0 && !keepingReport) {
+        // The plain reading, its bytes taken from the buffer directly while it holds them.
+        do {
+            while (stream.next < stream.end && !IsDigit(*stream.next))
+                stream.next++;
+            c = ReadPageByte();
+        } while (c != EndOfStream && !IsDigit(c));
+        if (c == EndOfStream)
+            return NumberNone;
+        for (;;) {
+            if (c != ',')
+                reader.text[reader.length++] = static_cast<char>(c);
             uint8_t* p = stream.next;
-            const uint8_t* end = stream.end;
-            for (; length < NumberLimit && p < end && IsNumberChar(*p); p++)
+            for (; reader.length < NumberLimit && p < stream.end && IsNumberChar(*p); p++)
                 if (*p != ',')
-                    number[length++] = static_cast<char>(*p);
+                    reader.text[reader.length++] = static_cast<char>(*p);
             stream.next = p;
+            c = ReadPageByte();
+            if (c == EndOfStream)
+                return NumberNone;
+            if (reader.length == NumberLimit)
+                return NumberTooLong;
+            if (!IsNumberChar(c))
+                break;
         }
-        c = ReadValueByte(record);
-        if (c == EndOfStream)
-            return false;
-        if (length == NumberLimit) {
-            ReportTooLong(record);
-            return false;
-        }
-        if (!IsNumberChar(c))
-            break;
+        reader.text[reader.length] = '\0';
+        table.afterWord = wordByte[c] != 0;
+        return NumberEnded;
     }
-    number[length] = '\0';
-    table.afterWord = wordByte[c] != 0;
-    return true;
-}
-
-// ---- Numbers with a decimal mark ----
-
-// The digit-group marks: the apostrophe and the no-break spaces as saved pages hold them
-// (Latin-1 and Windows, UTF-8, UTF-8 narrow no-break and thin space, DOS code pages, HTML).
-// The HTML ones, the last three, are blanks wherever they stand.
-const char* const GroupMarks[] = {"'", "\xA0", "\xFF", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89",
-                                  "&nbsp;", "&#160;", "&#xA0;", 0};
-const int16_t FirstHtmlBlank = 6;
-const int16_t LookAheadRoom = 8;   // the longest mark and the byte after it, within the push-back room
-
-uint8_t ahead[LookAheadRoom];   // bytes read past the number so far, given back when it ends there
-int16_t aheadCount;
-
-// A byte of the file against a byte of a mark: the x and the hexadecimal digit A of a
-// numeric character reference are read in either case.
-bool MarkByteMatches(uint8_t fileByte, char markByte)
-{
-    if (markByte == 'x' || markByte == 'A')
-        return UpperCase(fileByte) == UpperCase(static_cast<uint8_t>(markByte));
-    return fileByte == static_cast<uint8_t>(markByte);
-}
-
-// Reads on from c, which is kept as the first byte ahead, while the bytes ahead begin one
-// of the marks from the first given on; true when they make a whole mark.
-bool ReadMark(int16_t c, int16_t first)
-{
-    aheadCount = 0;
-    ahead[aheadCount++] = static_cast<uint8_t>(c);
-    for (;;) {
-        bool begun = false;
-        for (int16_t i = first; GroupMarks[i] != 0; i++) {
-            const char* mark = GroupMarks[i];
-            int16_t k = 0;
-            while (k < aheadCount && mark[k] != '\0' && MarkByteMatches(ahead[k], mark[k]))
-                k++;
-            if (k < aheadCount)
-                continue;
-            if (mark[k] == '\0')
-                return true;
-            begun = true;
-        }
-        if (!begun)
-            return false;
-        int16_t next = ReadPageByte();
-        if (next == EndOfStream)
-            return false;
-        ahead[aheadCount++] = static_cast<uint8_t>(next);
-    }
-}
-
-// Gives the bytes ahead from the index given on back to the stream.
-void GiveBack(int16_t from)
-{
-    while (aheadCount > from)
-        PushBackStreamByte(&stream, ahead[--aheadCount]);
-    aheadCount = 0;
-}
-
-// Reads one byte more ahead; true when it is a digit.
-bool DigitFollows()
-{
-    int16_t next = ReadPageByte();
-    if (next == EndOfStream)
-        return false;
-    ahead[aheadCount++] = static_cast<uint8_t>(next);
-    return IsDigit(next);
-}
-
-// Reads up to the first digit of a number; the HTML blanks are passed over whole, so that
-// their digits never start one. Gives EndOfStream after a fault.
-int16_t SeekMarkedDigit(const CurrencyRecord* record)
-{
-    for (;;) {
-        int16_t c = ReadValueByte(record);
-        if (IsDigit(c) || c == EndOfStream)
-            return c;
-        if (c == '&' && !ReadMark(c, FirstHtmlBlank))
-            GiveBack(1);   // an other character reference: its characters are read as any
-        aheadCount = 0;
-    }
-}
-
-// The number with a decimal mark: digits, at most one decimal mark, and group marks
-// between two digits, which are skipped (the other of '.' and ',' only ahead of the
-// decimal mark). Any other byte, a mark not between two digits, a second decimal mark and
-// the end of the file end it; what ends it is given back. c is its first digit.
-bool ReadMarkedNumber(const CurrencyRecord* record, int16_t c)
-{
-    const char otherMark = decimalMark == ',' ? '.' : ',';
-    bool pastDecimal = false;
-    int16_t length = 0;
-    number[length++] = static_cast<char>(c);
-    KeepPageByte(c);
-    for (;;) {
-        if (length == NumberLimit) {
-            ReportTooLong(record);
-            return false;
-        }
+    do {
         c = ReadPageByte();
-        if (IsDigit(c)) {
-            number[length++] = static_cast<char>(c);
-            KeepPageByte(c);
-            continue;
-        }
-        if (c == EndOfStream)
-            break;
-        aheadCount = 0;
-        ahead[aheadCount++] = static_cast<uint8_t>(c);
-        bool joins;
-        if (c == decimalMark) {
-            joins = !pastDecimal && DigitFollows();
-            if (joins) {
-                pastDecimal = true;
-                number[length++] = '.';
-                if (length == NumberLimit) {
-                    ReportTooLong(record);
-                    return false;
-                }
-            }
-        } else if (c == otherMark) {
-            joins = !pastDecimal && DigitFollows();
-        } else {
-            joins = ReadMark(c, 0) && DigitFollows();
-        }
-        if (!joins) {
-            GiveBack(0);
-            break;
-        }
-        for (int16_t i = 0; i < aheadCount; i++)
-            KeepPageByte(ahead[i]);
-        number[length++] = static_cast<char>(ahead[aheadCount - 1]);
-        aheadCount = 0;
-    }
-    number[length] = '\0';
-    table.afterWord = true;   // a number ends with a digit
-    return true;
+        fed = FeedNumber(&reader, c);
+    } while (fed == NumberGoesOn);
+    if (fed != NumberEnded)
+        return fed;
+    for (int16_t i = reader.heldCount; i > 0; i--)
+        PushBackStreamByte(&stream, reader.held[i - 1]);
+    // What the scan reads next follows the number's last byte (plain: the byte that ended it).
+    table.afterWord = decimalMark != 0 || wordByte[c] != 0;
+    return NumberEnded;
 }
 
-// Reads the position-th number after the record's text into its value.
-bool ReadRateValue(CurrencyRecord* record)
+// Gives the record the number's value and page text; a value not above 0 is a fault.
+bool TakeValue(CurrencyRecord* record, int16_t slot, const char* text, const char* page)
 {
-    bool read = true;
-    for (int16_t n = 0; read && n < record->position; n++) {
-        pageLength = 0;
-        pageCut = false;
-        int16_t c;
-        if (decimalMark != 0) {
-            c = SeekMarkedDigit(record);
-            read = c != EndOfStream && ReadMarkedNumber(record, c);
-        } else {
-            do {
-                while (stream.next < stream.end && !IsDigit(*stream.next))
-                    stream.next++;   // what comes before the number, passed in the buffer
-                c = ReadValueByte(record);
-            } while (c != EndOfStream && !IsDigit(c));
-            read = c != EndOfStream && ReadPlainNumber(record, c);
-        }
-    }
-    KeepPageText(record);
-    if (!read)
-        return false;
-    record->value = ConvertDecimalText(number, nullptr);
+    if (keepingReport)
+        strcpy(record->pageText, page);
+    record->value = ConvertDecimalText(text, nullptr);
     if (!RealIsPositive(record->value)) {
-        ReportFault(readingSlot, ExitRateNumber, "Illegal Numeric value (%lf) while reading value for %s\n", record->value,
+        ReportFault(slot, ExitRateNumber, "Illegal Numeric value (%lf) while reading value for %s\n", record->value,
                     record->searchText);
         return false;
     }
     record->state = Converted;
     return true;
+}
+
+// The fault of a reading that did not end in a number, for each slot given.
+void ReportReadingFault(NumberFeed fed, const CurrencyRecord* record, int16_t slot)
+{
+    if (fed == NumberTooLong)
+        ReportFault(slot, ExitRateNumber, "Numeric value too long while reading value for %s\n", record->searchText);
+    else
+        ReportFault(slot, ExitRateNumber, "Unexpected end of input file while reading value for %s\n",
+                    record->searchText);
 }
 
 // Reads up to and including the last character of the start text, then gives that
@@ -1005,35 +989,85 @@ uint8_t TakeStep(uint8_t state, int16_t c, int16_t* found)
         SetSteps(row, cache.inert[kind - 1], next);
     } else {
         row[c] = next;
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        if (cache.caseAlike[c])
             row[c ^ 0x20] = next;   // the other case steps alike
     }
     cache.fresh[state] = false;
     return next;
 }
 
-void ConvertFound(CurrencyRecord* records, int16_t found)
+// The n-th number before the text (1: the last), of the count there are, the last
+// tailCount of them in tail; none when there are fewer.
+const PassedNumber* NthBefore(int16_t n, int16_t count, const PassedNumber* tail, int16_t tailCount)
+{
+    if (n > count)
+        return 0;   // the DOS compiler takes no nullptr in a return
+    if (n <= tailCount)
+        return &tail[tailCount - n];
+    return &passed.kept[(count - n) % NumbersBeforeLimit];
+}
+
+// Reads the numbers of the found text's entries, each at its own position: after the
+// text, or before it. Gives false when the end text came before a number after it: the
+// entries that wanted it count as not found, and the scan stops there.
+bool ConvertFound(CurrencyRecord* records, int16_t found)
 {
     Matcher* m = &table.matchers[found];
-    readingSlot = m->slots[0];
-    CurrencyRecord* first = &records[readingSlot];
+    CurrencyRecord* first = &records[m->slots[0]];
     KeepFoundText(first, m->start);
-    bool read = ReadRateValue(first);
-    for (int16_t k = 1; k < m->slotCount; k++) {
-        CurrencyRecord* other = &records[m->slots[k]];
-        if (keepingReport) {
-            other->foundAt = first->foundAt;
-            strcpy(other->context, first->context);
-            strcpy(other->pageText, first->pageText);
+    int16_t furthest = 0;
+    bool before = false;
+    for (int16_t k = 0; k < m->slotCount; k++) {
+        CurrencyRecord* record = &records[m->slots[k]];
+        if (keepingReport && k > 0) {
+            record->foundAt = first->foundAt;
+            strcpy(record->context, first->context);
         }
-        if (read) {
-            other->value = first->value;
-            other->state = Converted;
-        } else {
-            ReportFault(m->slots[k], ExitRateNumber, "%s\n", KeptFault(readingSlot));
+        if (record->position > furthest)
+            furthest = record->position;
+        before = before || record->position < 0;
+    }
+    if (before) {
+        PassedNumber tail[TailRoom];
+        int16_t tailCount;
+        int16_t count = NumbersBefore(stream.next, static_cast<int16_t>(strlen(m->start)), tail, &tailCount);
+        for (int16_t k = 0; k < m->slotCount; k++) {
+            int16_t slot = m->slots[k];
+            CurrencyRecord* record = &records[slot];
+            if (record->position >= 0)
+                continue;
+            const PassedNumber* number = NthBefore(static_cast<int16_t>(-record->position), count, tail, tailCount);
+            if (number == 0)
+                ReportFault(slot, ExitRateNumber, "Unexpected start of input file while reading value for %s\n",
+                            record->searchText);
+            else if (number->tooLong)
+                ReportFault(slot, ExitRateNumber, "Numeric value too long while reading value for %s\n",
+                            record->searchText);
+            else
+                TakeValue(record, slot, number->text, number->page);
         }
     }
+    for (int16_t n = 1; n <= furthest; n++) {
+        NumberFeed fed = ReadNextNumber(n == 1);
+        for (int16_t k = 0; k < m->slotCount; k++) {
+            int16_t slot = m->slots[k];
+            CurrencyRecord* record = &records[slot];
+            if (record->position < n)
+                continue;
+            if (fed == NumberMetEnd)
+                record->foundAt = NoOffset;   // its number would lie beyond the end
+            else if (fed != NumberEnded)
+                ReportReadingFault(fed, record, slot);
+            else if (record->position == n)
+                TakeValue(record, slot, reader.text, reader.page);
+        }
+        if (fed == NumberMetEnd)
+            return false;
+        if (fed != NumberEnded)
+            break;
+    }
     RemoveMatcher(found);
+    return true;
 }
 
 // Follows the remembered steps from *state over the bytes at p, eight bytes a pass of the
@@ -1097,7 +1131,10 @@ int16_t RunSteps()
         if (p == stream.end) {
             // The sentinel after the buffered bytes: read on.
             stream.next = stream.end;
-            if (FillByteStream(&stream) == EndOfStream) {
+            PassBlock();
+            int16_t c = FillByteStream(&stream);
+            PassedFromBlockStart();
+            if (c == EndOfStream) {
                 RestoreState(state);
                 return WaitingAtEnd();
             }
@@ -1122,9 +1159,8 @@ void ScanMatchers(CurrencyRecord* records)
     generation++;
     while (table.unfound > 0) {
         int16_t found = RunSteps();
-        if (found < 0)
-            return;
-        ConvertFound(records, found);
+        if (found < 0 || table.matchers[found].kind == EndMarker || !ConvertFound(records, found))
+            return;   // the file's end, or the end text
         ForgetMatcher(found);
     }
 }
@@ -1136,6 +1172,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     keepingReport = InTrial();
     decimalMark = job->decimalMark;
     dataFile = job->dataFile;
+    endText = job->endText != nullptr && job->endText[0] != '\0' ? job->endText : 0;
     BuildMatchers(job, records);
     if (table.liveCount == table.firstCurrency)
         return 1;
@@ -1147,6 +1184,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     }
     if (job->startText != nullptr)
         FindStartText(job);
+    StartPassed(records);
     ScanMatchers(records);
     if (!CloseByteStream(&stream))
         ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
@@ -1154,7 +1192,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     if (table.unfound > 0) {
         ReportWarning("Entries in cfg file not found in %s\n", job->dataFile);
         for (int16_t i = table.firstCurrency; i < table.liveCount; i++)
-            if (!table.matchers[i].found)
+            if (!table.matchers[i].found && table.matchers[i].kind == Currency)
                 ReportWarning("%s\n", table.matchers[i].start);
         return 1;
     }

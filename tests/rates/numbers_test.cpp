@@ -62,6 +62,7 @@ TEST(Numbers, WithADecimalMarkTheShapesOfRealListsReadAsMeant)
          {"1378.13", "1158.21", "2000", "3000", "4000", "5000"}},
         // a group mark after the decimal mark, and a second decimal mark, end the number
         {'.', "[1.5,2.5]", {"1.5", "2.5"}},
+        {'.', "3.141\xA0" "592\xA0" "65 0.5'555", {"3.141592", "65", "0.5555"}},
         {'.', "1.2.3", {"1.2", "0.3"}},
         {',', "1,18.", {"1.18"}},
         // an exponent

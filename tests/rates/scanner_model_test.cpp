@@ -15,7 +15,7 @@ namespace {
 
 struct ModelRecord {
     std::string text;   // empty: InCalc without entry
-    int position = 1;
+    int position = 1;   // -N: the N-th number before the text
 };
 
 struct ModelJob {
@@ -25,6 +25,7 @@ struct ModelJob {
     bool skipComments = false;
     char decimalMark = 0;     // 0: the plain number reading
     bool wholeWords = false;
+    std::string endText;      // empty: none
     std::vector<ModelRecord> records;
 };
 
@@ -33,22 +34,177 @@ bool IsWordByte(int c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The length of the digit-group mark at the start of text (HTML blanks alone when
-// htmlOnly), or 0.
-size_t MarkAt(const std::string& text, bool htmlOnly)
+// The length of the blank at the start of text: a no-break space as saved pages hold it,
+// or one of the HTML forms of a blank in any case; 0 when there is none.
+size_t BlankAt(const std::string& text)
 {
-    std::string lower = text.substr(0, 6);
-    for (char& c : lower)
-        if (c == 'X' || c == 'A')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (lower == "&nbsp;" || lower == "&#160;" || lower == "&#xa0;")
-        return 6;
-    if (htmlOnly)
-        return 0;
-    for (const std::string mark : {"'", "\xA0", "\xFF", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89"})
-        if (text.compare(0, mark.size(), mark) == 0)
-            return mark.size();
+    for (const std::string blank : {"\xA0", "\xFF", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89"})
+        if (text.compare(0, blank.size(), blank) == 0)
+            return blank.size();
+    for (const std::string blank : {"&nbsp;", "&#160;", "&#xa0;", "&#8239;", "&#x202f;", "&#8201;", "&thinsp;", "&nnbsp;"}) {
+        std::string lower = text.substr(0, blank.size());
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        if (lower == blank)
+            return blank.size();
+    }
     return 0;
+}
+
+bool DigitAt(const std::string& f, size_t at)
+{
+    return at < f.size() && f[at] >= '0' && f[at] <= '9';
+}
+
+// One number read from pos in file (which ends at end), as the rules say: its text, or
+// why there is none; pos is left after what the reading used. With a decimal mark the
+// bytes after the number are not used; in the plain reading the byte that ends it is.
+// watch: the progress of the end text through the bytes used, -1 when there is none;
+// before: the end is a found text's first byte, which ends a number there.
+struct ModelNumber {
+    enum { Found, End, TooLong, MetEnd } kind;
+    std::string text;
+};
+
+ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, char mark, const std::string& endText,
+                            size_t* watch, bool before)
+{
+    const std::string f = file.substr(0, end);
+    size_t from = pos;
+    // The bytes from..to are used: true when they complete the end text.
+    auto use = [&](size_t to) {
+        bool met = false;
+        for (; from < to; from++) {
+            if (endText.empty())
+                continue;
+            *watch = f[from] == endText[*watch] ? *watch + 1 : 0;
+            if (*watch == endText.size()) {
+                *watch = 0;
+                met = true;
+            }
+        }
+        return met;
+    };
+    if (mark == 0) {
+        while (pos < f.size() && !DigitAt(f, pos))
+            pos++;
+        if (use(pos))
+            return {ModelNumber::MetEnd, ""};
+        if (pos >= f.size())
+            return {ModelNumber::End, ""};
+        std::string number;
+        for (;;) {
+            if (f[pos] != ',')
+                number += f[pos];
+            pos++;
+            if (pos >= f.size()) {
+                use(pos);
+                return {before ? ModelNumber::Found : ModelNumber::End, number};
+            }
+            if (number.size() == 255 && !before)
+                return {ModelNumber::TooLong, ""};
+            unsigned char d = static_cast<unsigned char>(f[pos]);
+            if (!((d >= '0' && d <= '9') || d == '.' || d == ',')) {
+                pos++;   // the byte that ends it is used
+                if (use(pos))
+                    return {ModelNumber::MetEnd, ""};
+                return {number.size() > 255 ? ModelNumber::TooLong : ModelNumber::Found, number};
+            }
+        }
+    }
+    // Up to the number: blanks are passed whole, a minus sign takes blanks after it.
+    bool negative = false;
+    for (;;) {
+        if (pos >= f.size()) {
+            if (use(pos))
+                return {ModelNumber::MetEnd, ""};
+            return {ModelNumber::End, ""};
+        }
+        if (size_t blank = BlankAt(f.substr(pos))) {
+            pos += blank;
+            continue;
+        }
+        if (DigitAt(f, pos) || (f[pos] == mark && DigitAt(f, pos + 1)))
+            break;
+        if (f[pos] == '-') {
+            size_t q = pos + 1;
+            for (;;) {
+                if (q < f.size() && (f[q] == ' ' || f[q] == '\t') && q + 1 - pos < 16) {
+                    q++;
+                } else if (size_t blank = q < f.size() ? BlankAt(f.substr(q)) : 0; blank > 0 && q + blank - pos < 16) {
+                    q += blank;
+                } else {
+                    break;
+                }
+            }
+            if (DigitAt(f, q) || (q < f.size() && f[q] == mark && DigitAt(f, q + 1))) {
+                negative = true;
+                pos = q;
+                break;
+            }
+        }
+        pos++;
+    }
+    if (use(negative ? from : pos))
+        return {ModelNumber::MetEnd, ""};
+    std::string text = negative ? "-" : "";
+    auto add = [&](char c) {
+        text += c;
+        return text.size() < 255;
+    };
+    bool fraction = false;
+    if (f[pos] == mark) {
+        if (!add('0') || !add('.'))
+            return {ModelNumber::TooLong, ""};
+        pos++;
+        fraction = true;
+    }
+    const char other = mark == ',' ? '.' : ',';
+    for (;;) {
+        if (DigitAt(f, pos)) {
+            if (!add(f[pos++]))
+                return {ModelNumber::TooLong, ""};
+            continue;
+        }
+        if (!fraction && pos < f.size() && f[pos] == mark && DigitAt(f, pos + 1)) {
+            if (!add('.'))
+                return {ModelNumber::TooLong, ""};
+            pos++;
+            fraction = true;
+            continue;
+        }
+        size_t group = pos < f.size() && f[pos] == '\'' ? 1 : BlankAt(f.substr(pos));
+        if (!fraction && pos < f.size() && f[pos] == other)
+            group = 1;
+        if (group > 0 && DigitAt(f, pos + group) && DigitAt(f, pos + group + 1) && DigitAt(f, pos + group + 2) &&
+            !DigitAt(f, pos + group + 3)) {
+            pos += group;
+            for (int i = 0; i < 3; i++)
+                if (!add(f[pos++]))
+                    return {ModelNumber::TooLong, ""};
+            continue;
+        }
+        if (pos < f.size() && (f[pos] == 'e' || f[pos] == 'E')) {
+            size_t q = pos + 1;
+            std::string exponent = "e";
+            if (q < f.size() && (f[q] == '+' || f[q] == '-'))
+                exponent += f[q++];
+            if (DigitAt(f, q)) {
+                for (char c : exponent)
+                    if (!add(c))
+                        return {ModelNumber::TooLong, ""};
+                pos = q;
+                while (DigitAt(f, pos))
+                    if (!add(f[pos++]))
+                        return {ModelNumber::TooLong, ""};
+            }
+        }
+        break;
+    }
+    if (use(pos))
+        return {ModelNumber::MetEnd, ""};
+    return {ModelNumber::Found, text};
 }
 
 std::string Upper(std::string s)
@@ -65,7 +221,7 @@ RunResult Model(const ModelJob& job)
     struct M {
         std::string text;
         size_t cur = 0;
-        int kind;   // 0 open, 1 close, 2 currency
+        int kind;   // 0 open, 1 close, 2 currency, 3 the end text
         std::vector<int> slots;
     };
     std::ostringstream out, err;
@@ -89,6 +245,9 @@ RunResult Model(const ModelJob& job)
             ms.push_back({Upper(job.records[i].text), 0, 2, {}});
         ms[k].slots.push_back(static_cast<int>(i));
     }
+    int currencies = static_cast<int>(ms.size()) - firstCurrency;
+    if (currencies > 0 && !job.endText.empty())
+        ms.push_back({job.endText, 0, 3, {}});
     auto finish = [&](int result) {
         RunResult r;
         out << "result " << result << "\n";
@@ -109,7 +268,7 @@ RunResult Model(const ModelJob& job)
         r.err = err.str() + message + "Press any key to exit...";
         return r;
     };
-    if (static_cast<int>(ms.size()) == firstCurrency)
+    if (currencies == 0)
         return finish(1);
     size_t pos = static_cast<size_t>(job.startOffset);
     auto read = [&]() -> int { return pos < job.file.size() ? static_cast<unsigned char>(job.file[pos++]) : -1; };
@@ -127,12 +286,13 @@ RunResult Model(const ModelJob& job)
     // text's last byte when it was read, else none.
     bool afterWord = !job.startText.empty() && pos > static_cast<size_t>(job.startOffset) &&
                      IsWordByte(static_cast<unsigned char>(job.file[pos - 1]));
+    const size_t scanStart = pos;
     bool inComment = false;
     int rangeStart = firstCurrency > 0 ? 1 : 0;
     size_t rangeEnd = ms.size();
-    auto ends = [&](const M& m) { return IsWordByte(static_cast<unsigned char>(m.text.back())); };
-    auto starts = [&](const M& m) { return IsWordByte(static_cast<unsigned char>(m.text[0])); };
-    while (static_cast<int>(ms.size()) > firstCurrency) {
+    auto ends = [&](const M& m) { return m.kind != 3 && IsWordByte(static_cast<unsigned char>(m.text.back())); };
+    auto starts = [&](const M& m) { return m.kind != 3 && IsWordByte(static_cast<unsigned char>(m.text[0])); };
+    while (currencies > 0) {
         int c = read();
         int found = -1;
         if (c < 0) {
@@ -161,7 +321,8 @@ RunResult Model(const ModelJob& job)
             for (size_t i = rangeStart; i < rangeEnd && found < 0; i++) {
                 if (job.wholeWords && ms[i].cur == 0 && starts(ms[i]) && afterWord)
                     continue;
-                if (ms[i].text[ms[i].cur] == u) {
+                char wanted = ms[i].kind == 3 ? static_cast<char>(c) : u;   // the end text matches exactly
+                if (ms[i].text[ms[i].cur] == wanted) {
                     if (++ms[i].cur == ms[i].text.size() && !(job.wholeWords && ends(ms[i]))) {
                         found = static_cast<int>(i);
                         break;
@@ -184,88 +345,86 @@ RunResult Model(const ModelJob& job)
             inComment = false;
             rangeStart = 1;
             rangeEnd = ms.size();
+        } else if (ms[found].kind == 3) {
+            break;   // the end text: the scan stops
         } else {
-            int first = ms[found].slots[0];
             const std::string& name = ms[found].text;
-            std::string number;
-            double v = 0;
-            for (int n = 0; n < job.records[first].position; n++) {
-                if (job.decimalMark != 0) {
-                    for (;;) {
-                        if (pos >= job.file.size())
-                            return fail(5, "Unexpected end of input file while reading value for " + name + "\n");
-                        unsigned char d = static_cast<unsigned char>(job.file[pos]);
-                        if (d >= '0' && d <= '9')
-                            break;
-                        size_t blank = d == '&' ? MarkAt(job.file.substr(pos), true) : 0;
-                        pos += blank > 0 ? blank : 1;
-                    }
-                    char other = job.decimalMark == ',' ? '.' : ',';
-                    auto digitAt = [&](size_t at) { return at < job.file.size() && job.file[at] >= '0' && job.file[at] <= '9'; };
-                    number = std::string(1, job.file[pos++]);
-                    bool past = false;
-                    for (;;) {
-                        if (number.size() == 255)
-                            return fail(5, "Numeric value too long while reading value for " + name + "\n");
-                        if (digitAt(pos)) {
-                            number += job.file[pos++];
-                        } else if (pos < job.file.size() && job.file[pos] == job.decimalMark && !past && digitAt(pos + 1)) {
-                            number += '.';
-                            past = true;
-                            pos++;
-                        } else if (pos < job.file.size() && job.file[pos] == other && !past && digitAt(pos + 1)) {
-                            pos++;
-                        } else if (size_t mark = pos < job.file.size() ? MarkAt(job.file.substr(pos), false) : 0;
-                                   mark > 0 && digitAt(pos + mark)) {
-                            pos += mark;
-                        } else {
-                            break;
-                        }
-                    }
-                    afterWord = true;
-                    continue;
-                }
-                int d = read();
-                while (d >= 0 && !(d >= '0' && d <= '9'))
-                    d = read();
-                if (d < 0)
-                    return fail(5, "Unexpected end of input file while reading value for " + name + "\n");
-                number.clear();
-                for (;;) {
-                    if (d != ',')
-                        number += static_cast<char>(d);
-                    d = read();
-                    if (d < 0)
-                        return fail(5, "Unexpected end of input file while reading value for " + name + "\n");
-                    if (number.size() == 255)
-                        return fail(5, "Numeric value too long while reading value for " + name + "\n");
-                    if (!((d >= '0' && d <= '9') || d == '.' || d == ','))
-                        break;
-                }
-                afterWord = IsWordByte(d);
-            }
-            v = strtod(number.substr(0, number.find('.', number.find('.') + 1)).c_str(), nullptr);
-            if (!(v > 0)) {
+            const std::vector<int>& slots = ms[found].slots;
+            auto take = [&](int slot, const std::string& number) -> bool {
+                double v = strtod(job.decimalMark != 0 ? number.c_str()
+                                                       : number.substr(0, number.find('.', number.find('.') + 1)).c_str(),
+                                  nullptr);
+                if (!(v > 0))
+                    return false;
+                value[slot] = v;
+                state[slot] = 5;
+                return true;
+            };
+            auto illegal = [&](const std::string& number) {
+                double v = strtod(number.c_str(), nullptr);
                 char text[64];
                 snprintf(text, sizeof text, "%f", v);
                 return fail(5, "Illegal Numeric value (" + std::string(text) + ") while reading value for " + name + "\n");
+            };
+            // The numbers before the text, for the entries at a position -N.
+            size_t textStart = pos - name.size();
+            std::vector<ModelNumber> before;
+            for (size_t at = scanStart; at < textStart;) {
+                ModelNumber n = ReadModelNumber(job.file, at, textStart, job.decimalMark, "", nullptr, true);
+                if (n.kind == ModelNumber::End)
+                    break;
+                if (n.kind == ModelNumber::Found && n.text.size() >= 64)
+                    n.kind = ModelNumber::TooLong;
+                before.push_back(n);
             }
-            for (int slot : ms[found].slots) {
-                value[slot] = v;
-                state[slot] = 5;
+            int furthest = 0;
+            for (int slot : slots) {
+                int position = job.records[slot].position;
+                furthest = std::max(furthest, position);
+                if (position >= 0)
+                    continue;
+                size_t n = static_cast<size_t>(-position);
+                if (n > before.size())
+                    return fail(5, "Unexpected start of input file while reading value for " + name + "\n");
+                const ModelNumber& number = before[before.size() - n];
+                if (number.kind == ModelNumber::TooLong)
+                    return fail(5, "Numeric value too long while reading value for " + name + "\n");
+                if (!take(slot, number.text))
+                    return illegal(number.text);
             }
+            size_t watch = 0;
+            bool metEnd = false;
+            for (int n = 1; n <= furthest && !metEnd; n++) {
+                ModelNumber number = ReadModelNumber(job.file, pos, job.file.size(), job.decimalMark, job.endText, &watch, false);
+                if (number.kind == ModelNumber::MetEnd) {
+                    metEnd = true;
+                    break;
+                }
+                if (number.kind == ModelNumber::End)
+                    return fail(5, "Unexpected end of input file while reading value for " + name + "\n");
+                if (number.kind == ModelNumber::TooLong)
+                    return fail(5, "Numeric value too long while reading value for " + name + "\n");
+                for (int slot : slots)
+                    if (job.records[slot].position == n && !take(slot, number.text))
+                        return illegal(number.text);
+                afterWord = job.decimalMark != 0 || (pos > 0 && IsWordByte(static_cast<unsigned char>(job.file[pos - 1])));
+            }
+            if (metEnd)
+                break;   // its number lies beyond the end text: the scan stops
             for (int i = 0; i < found; i++)
                 ms[i].cur = 0;
             ms.erase(ms.begin() + found);
+            currencies--;
             for (M& m : ms)
                 m.cur = 0;
             rangeEnd = ms.size();
         }
     }
-    if (static_cast<int>(ms.size()) > firstCurrency) {
+    if (currencies > 0) {
         err << "Entries in cfg file not found in c:rates.txt\n";
         for (size_t i = firstCurrency; i < ms.size(); i++)
-            err << ms[i].text << "\n";
+            if (ms[i].kind == 2)
+                err << ms[i].text << "\n";
         return finish(1);
     }
     int result = 0;
@@ -298,6 +457,7 @@ RunResult Actual(const Scratch& scratch, const ModelJob& job)
         settings.skipComments = job.skipComments ? 1 : 0;
         settings.decimalMark = job.decimalMark;
         settings.wholeWords = job.wholeWords ? 1 : 0;
+        settings.endText = job.endText.empty() ? nullptr : strdup(job.endText.c_str());
         int16_t result = ScanRateFile(&settings, records);
         printf("result %d\n", result);
         for (size_t i = 0; i < job.records.size(); i++)
@@ -319,6 +479,8 @@ std::string RandomText(std::mt19937& random, const std::string& alphabet, size_t
 struct ModelMode {
     char decimalMark = 0;
     bool wholeWords = false;
+    bool before = false;        // some entries take a number before their text
+    std::string endText;        // the end text, now and then; empty: none
 };
 
 void CompareOnRandomJobs(uint32_t seed, int rounds, const std::string& textAlphabet, size_t minText, size_t maxText,
@@ -333,6 +495,8 @@ void CompareOnRandomJobs(uint32_t seed, int rounds, const std::string& textAlpha
         job.skipComments = random() % 2 == 0;
         job.decimalMark = mode.decimalMark;
         job.wholeWords = mode.wholeWords;
+        if (!mode.endText.empty() && random() % 2 == 0)
+            job.endText = mode.endText;
         if (random() % 4 == 0)
             job.startText = RandomText(random, "AB<-", 1, 2);
         if (random() % 4 == 0)
@@ -345,6 +509,8 @@ void CompareOnRandomJobs(uint32_t seed, int rounds, const std::string& textAlpha
                 if (record.text.empty())
                     record.text = RandomText(random, textAlphabet, minText, maxText);
                 record.position = 1 + static_cast<int>(random() % 2);
+                if (mode.before && random() % 2 == 0)
+                    record.position = -1 - static_cast<int>(random() % 3);
             }
             job.records.push_back(record);
         }
@@ -356,6 +522,8 @@ void CompareOnRandomJobs(uint32_t seed, int rounds, const std::string& textAlpha
             job.file.insert(at, (random() % 2 == 0 ? Upper(record.text) : record.text) + " " +
                                     std::to_string(1 + random() % 999) + "." + std::to_string(random() % 100) + " 3,5;");
         }
+        if (!job.endText.empty())
+            job.file.insert(random() % (job.file.size() + 1), job.endText);
         RunResult expected = Model(job);
         RunResult actual = Actual(scratch, job);
         std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round);
@@ -389,10 +557,39 @@ TEST(ScannerModel, AgreesWhenTheTextsHoldManyDistinctBytes)
 
 TEST(ScannerModel, AgreesOnNumbersWithDecimalMarksAndDigitGroups)
 {
-    const std::string marks = "12 .,;'&\xA0\xFF\xC2\xE2\x80\xAF<!->A";
-    std::string file = marks + "&nbsp;&#160;&#xA0;&#163;" + "\xC2\xA0\xE2\x80\x89";
+    const std::string marks = "12 .,;'&\xA0\xFF\xC2\xE2\x80\xAF<!->AeE+-";
+    std::string file = marks + "&nbsp;&#160;&#xA0;&#163;&NBSP;&#8239;&thinsp;" + "\xC2\xA0\xE2\x80\x89";
     CompareOnRandomJobs(4, 80, "AB<", 1, 3, file, 3000, 1, {',', false});
     CompareOnRandomJobs(5, 80, "AB;", 1, 3, file, 3000, 1, {'.', false});
+}
+
+TEST(ScannerModel, AgreesOnNumbersBeforeTheirTexts)
+{
+    ModelMode mode;
+    mode.before = true;
+    CompareOnRandomJobs(9, 120, "ABab<!-", 1, 4, "AaBb<!->- 1.,9x", 3000, 1, mode);
+    mode.decimalMark = ',';
+    CompareOnRandomJobs(10, 80, "AB<", 1, 3, "12 .,;'&\xA0<!->Ae-+&nbsp;", 3000, 1, mode);
+    mode.decimalMark = 0;
+    mode.wholeWords = true;
+    CompareOnRandomJobs(11, 80, "AB1<-", 1, 4, "AaBb1 <!->-,.", 3000, 1, mode);
+    // Texts that fill the stream's smallest blocks, so that numbers and texts straddle them.
+    mode.wholeWords = false;
+    CompareOnRandomJobs(12, 40, "AB", 8, 30, "AABBAB 7.1", 20000, 1, mode);
+}
+
+TEST(ScannerModel, AgreesOnAnEndText)
+{
+    ModelMode mode;
+    mode.endText = "</Cube>";
+    CompareOnRandomJobs(13, 120, "ABab<!-", 1, 4, "AaBb<!->- 1.,9x</Cube>", 3000, 1, mode);
+    mode.decimalMark = '.';
+    mode.before = true;
+    CompareOnRandomJobs(14, 80, "AB;", 1, 3, "12 .,;'&<Cube>/A", 3000, 1, mode);
+    mode.decimalMark = 0;
+    mode.wholeWords = true;
+    mode.endText = "eNd";   // its letters in their case
+    CompareOnRandomJobs(15, 80, "AB1e", 1, 4, "AaBb1 eNDend <!->-,.", 3000, 1, mode);
 }
 
 TEST(ScannerModel, AgreesOnWholeWords)

@@ -88,8 +88,9 @@ TEST(ScanRateFile, MatchesTextsByteByByteWithoutRetestingAfterAMismatch)
          nullptr, 0, 0, "result 0\nN0 5 1\nN1 5 3\n"},
         {"bytes from 128 up match themselves", "caf\xE9T 3 CAF\xC9T 4\n", {{"CAF\xC9T", 1}}, nullptr, 0, 0,
          "result 0\nN0 5 4\n"},
-        {"two records share one text; the lower slot's position counts", "EUR 1.1 2.2 3.3", {{"B", 1}, {"EUR", 2}, {"EUR", 1}},
-         nullptr, 0, 0, "result 1\nN0 2 0\nN1 5 2.2000000000000002\nN2 5 2.2000000000000002\n", std::string(NotFoundIn) + "B\n"},
+        {"two records share one text; each takes the number at its own position", "EUR 1.1 2.2 3.3",
+         {{"B", 1}, {"EUR", 2}, {"EUR", 1}}, nullptr, 0, 0,
+         "result 1\nN0 2 0\nN1 5 2.2000000000000002\nN2 5 1.1000000000000001\n", std::string(NotFoundIn) + "B\n"},
         {"missing texts listed once in table order", "nothing here", {{"X", 1}, {"Y", 1}, {"X", 2}, {nullptr, 0}},
          nullptr, 0, 0, "result 1\nN0 2 0\nN1 2 0\nN2 2 0\n", std::string(NotFoundIn) + "X\nY\n"},
         {"currencies without an entry are listed when every text was found", "X 1\n", {{nullptr, 0}, {"X", 1}, {nullptr, 0}},
@@ -103,7 +104,7 @@ TEST(ScanRateFile, TakesTheNthNumberAfterTheText)
     Check({
         {"the first number may follow at once", "USD1.25\n", {{"USD", 1}}, nullptr, 0, 0, "result 0\nN0 5 1.25\n"},
         {"digits in markup count", "<h2>USD</h2><td width=\"80\">1.25</td>", {{"USD", 1}, {"USD", 3}}, nullptr, 0, 0,
-         "result 0\nN0 5 2\nN1 5 2\n"},
+         "result 0\nN0 5 2\nN1 5 1.25\n"},
         {"the third number", "<h2>USD</h2><td width=\"80\">1.25</td>", {{"USD", 3}}, nullptr, 0, 0, "result 0\nN0 5 1.25\n"},
         {"commas dropped, points and signs skipped", "A 1,25 B 0,85 C 1.2.3 D -5 E .5 F 1,234.5,6\n",
          {{"A", 1}, {"B", 1}, {"C", 1}, {"D", 1}, {"E", 1}, {"F", 1}}, nullptr, 0, 0,
@@ -164,6 +165,15 @@ TEST(ScanRateFile, SkipsHtmlCommentsWhenAsked)
     });
 }
 
+// count groups of three digits 7, each after the mark.
+std::string GroupsOfThree(int count, const std::string& mark)
+{
+    std::string groups;
+    for (int i = 0; i < count; i++)
+        groups += mark + "777";
+    return groups;
+}
+
 // One text A and its first number, read with a decimal mark: what the number comes to.
 ScanCase Number(const std::string& what, const std::string& file, const std::string& value)
 {
@@ -179,9 +189,8 @@ TEST(ScanRateFile, WithADecimalCommaReadsGroupedDigitsAndOneDecimalMark)
          "result 0\nN0 5 0.82210000000000005\nN1 5 12.5\nN2 5 3\n"},
         {"a group mark not between digits ends the number", "A 1,18. B 2", {{"A", 1}, {"B", 1}}, nullptr, 0, 0,
          "result 0\nN0 5 1.1799999999999999\nN1 5 2\n"},
-        {"a second decimal mark ends the number and goes back", "A 1,234,56 ", {{"A", 1}, {"A", 2}}, nullptr, 0, 0,
-         "result 0\nN0 5 1.234\nN1 5 1.234\n"},
-        {"the position counts the numbers as read", "A 1,234,56 ", {{"A", 2}}, nullptr, 0, 0, "result 0\nN0 5 56\n"},
+        {"a second decimal mark ends the number and goes back, to start the next", "A 1,234,56 ", {{"A", 1}, {"A", 2}},
+         nullptr, 0, 0, "result 0\nN0 5 1.234\nN1 5 0.56000000000000005\n"},
         {"a point after the decimal mark ends the number", "A 1,5.3 ", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 1.5\n"},
         {"a decimal mark before no digit ends the number", "A 12, B 3", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 12\n"},
         {"the end of the file ends a number", "A 12", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 12\n"},
@@ -192,8 +201,8 @@ TEST(ScanRateFile, WithADecimalCommaReadsGroupedDigitsAndOneDecimalMark)
          "result 0\nN0 5 1.5\nN1 5 2\n"},
         {"and a comment opening right after a number is seen", "A 1<!-- B 3 --> B 4\n", {{"A", 1}, {"B", 1}}, nullptr, 0,
          1, "result 0\nN0 5 1\nN1 5 4\n"},
-        {"254 digits with group marks are accepted", "A " + digits254.substr(0, 100) + "." + digits254.substr(100) + " ",
-         {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 7.7777777777777779e+253\n"},
+        {"254 digits with group marks are accepted", "A 77" + GroupsOfThree(84, ".") + " ", {{"A", 1}}, nullptr, 0, 0,
+         "result 0\nN0 5 7.7777777777777779e+253\n"},
         {"255 digits are too long", "A 7" + digits254, {{"A", 1}}, nullptr, 0, 0, "",
          "Numeric value too long while reading value for A\nPress any key to exit...", 5},
         {"the decimal mark counts toward the limit", "A " + digits254.substr(0, 200) + ",7" + digits254.substr(0, 53),
@@ -219,7 +228,8 @@ TEST(ScanRateFile, WithADecimalPointTheCommaGroupsAndHtmlBlanksAreNoNumbers)
     Check({
         Number("a comma groups digits", "A 1,234.5 ", "1234.5"),
         Number("a comma after the decimal point ends the number", "A [1.5,2.5]", "1.5"),
-        Number("a space groups digits after the point too", "A 0.123\xC2\xA0" "45;", "0.12345"),
+        Number("a no-break space groups digits after the point too", "A 0.123\xC2\xA0" "456;", "0.123456"),
+        Number("but only three", "A 0.123\xC2\xA0" "45;", "0.123"),
         Number("the digits of &#160; are no number", "A&#160;1.0384", "1.0384"),
         Number("nor those of &nbsp; or &#xA0;", "A &nbsp;&#xA0;&#xa0;7.5", "7.5"),
         Number("other character references are read as ever", "A &#163;5", "163"),
