@@ -99,6 +99,9 @@ void ReadSlot(CurrencyRecord* record, int16_t slot)
     const uint8_t* entry = image.nameTable + slot * NameEntrySize;
     record->searchText = nullptr;
     record->reversed = false;
+    record->placeholder = false;
+    record->entryLine = 0;
+    record->laterEntryLine = 0;
     if (entry[0] == 0) {
         record->name[0] = '\0';
         record->state = Empty;

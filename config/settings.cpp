@@ -100,18 +100,66 @@ char* CopyUpperCase(const char* text)
     return copy;
 }
 
+// The line that follows a message about a missing section when the file has one whose
+// name differs in the case of its letters alone (into line, room for a line), else empty.
+void FormOtherCaseLine(const char* section, char* line, int16_t room)
+{
+    const char* other = SectionInOtherCase(section);
+    if (other == nullptr)
+        line[0] = '\0';
+    else
+        FormatText(line, room, "The file has a section [%s]: section names are matched with their case\n", other);
+}
+
+// An on-off setting: the integer the store's integer lookup reads (not 0: on, an empty
+// value 0), or yes/no, true/false, on/off in any case; any other value ends the run with
+// status 3. Missing: off.
+int16_t ReadSwitch(const char* section, const char* key)
+{
+    const char* value = LookupConfigString(section, key, nullptr);
+    if (value == nullptr)
+        return 0;
+    int16_t number;
+    if (ReadConfigInteger(value, &number))
+        return number;
+    static const char* const Words[] = {"yes", "no", "true", "false", "on", "off"};
+    for (int16_t i = 0; i < 6; i++) {
+        const char* a = value;
+        const char* b = Words[i];
+        while (*b != '\0' && (*a == *b || *a == *b - 'a' + 'A'))
+            a++, b++;
+        if (*a == '\0' && *b == '\0')
+            return i % 2 == 0 ? 1 : 0;
+    }
+    ReportError(ExitConfigContent, "Bad %s entry in section %s: %s\n", key, section, value);
+}
+
+// True when the text, after white space and a sign, begins with no digit: no offset.
+bool HoldsNoOffset(const char* text)
+{
+    bool negative;
+    const char* p = SkipSpaceAndSign(text, &negative);
+    return !(*p >= '0' && *p <= '9');
+}
+
 void ReadJobSection(JobSettings* job, const char* path)
 {
     const char* file = LookupConfigString(job->section, "file", nullptr);
-    if (file == nullptr)
-        ReportError(ExitConfigContent, "missing file entry in %s section of%s\n", job->section, path);
+    if (file == nullptr) {
+        char otherCase[TextLineLimit + 80];
+        FormOtherCaseLine(job->section, otherCase, sizeof otherCase);
+        ReportError(ExitConfigContent, "missing file entry in %s section of%s\n%s", job->section, path, otherCase);
+    }
     job->dataFile = CopyText(file);
 
     const char* start = LookupConfigString(job->section, "start", nullptr);
     if (start != nullptr) {
         Fields fields;
         SplitFields(start, &fields);
-        if (fields.count >= 1) {
+        // A start text alone, with no offset before it, is read from the file's start.
+        if (fields.count == 1 && HoldsNoOffset(fields.field[0])) {
+            job->startText = CopyText(fields.field[0]);
+        } else if (fields.count >= 1) {
             job->startOffset = ReadDecimalInteger(fields.field[0]);
             if (job->startOffset < 0) {
                 char text[TextLineLimit + 1];
@@ -122,7 +170,10 @@ void ReadJobSection(JobSettings* job, const char* path)
         if (fields.count >= 2)
             job->startText = CopyText(fields.field[1]);
     }
-    job->skipComments = LookupConfigInt(job->section, "SkipHtmlComments", 0);
+    job->skipComments = ReadSwitch(job->section, "SkipHtmlComments");
+    const char* end = LookupConfigString(job->section, "end", nullptr);
+    if (end != nullptr && end[0] != '\0')
+        job->endText = CopyText(end);
 
     const char* mark = LookupConfigString(job->section, "DecimalMark", nullptr);
     if (mark != nullptr) {
@@ -130,7 +181,7 @@ void ReadJobSection(JobSettings* job, const char* path)
             ReportError(ExitConfigContent, "Bad DecimalMark entry in section %s: %s\n", job->section, mark);
         job->decimalMark = mark[0];
     }
-    job->wholeWords = LookupConfigInt(job->section, "WholeWords", 0);
+    job->wholeWords = ReadSwitch(job->section, "WholeWords");
 }
 
 // The factor field: a decimal number, or "/N" (N a decimal number, 1 when left out) for
@@ -162,8 +213,15 @@ const char* ReadEntryFields(CurrencyRecord* record, const Fields* fields)
     record->searchText = CopyUpperCase(fields->field[0]);
     if (record->searchText == nullptr || fields->count < 2)
         return BadlyFormed;
-    record->position = static_cast<int16_t>(static_cast<uint16_t>(ReadDecimalInteger(fields->field[1]) & 0xFFFF));
-    if (record->position < 0)
+    // -1 to -NumbersBeforeLimit, written with the sign: a number before the text.
+    int32_t position = ReadDecimalInteger(fields->field[1]);
+    bool before = position < 0 && position >= -1L * NumbersBeforeLimit && !HoldsNoOffset(fields->field[1]);
+    bool minus = false;
+    SkipSpaceAndSign(fields->field[1], &minus);
+    record->position = static_cast<int16_t>(static_cast<uint16_t>(position & 0xFFFF));
+    if (minus && position < -1L * NumbersBeforeLimit)
+        return "Position value must be from -8 to -1 for a number before the text in cfg entry %s\n";
+    if (record->position < 0 && !(before && minus))
         return "Postion value must be > 0 for cfg entry %s\n";
     if (fields->count < 3)
         return "Missing multiplication factor in cfg entry %s\n";
@@ -308,6 +366,8 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
     LoadConfigFile(path);
     if (ConfigLoadFailed())
         ReportError(ExitConfigContent, "Error reading %s\n", path);
+    if (ConfigTextForm() == Utf16Text)
+        ReportError(ExitConfigContent, "%s is UTF-16 (Unicode) text: save it as plain text\n", path);
     ReadJobSection(job, path);
 
     // The job section is a line of the file, so its name and the V fit in a line.
@@ -321,14 +381,33 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
 
     int16_t base = -1;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
-        if (records[slot].state != InCalc)
+        CurrencyRecord* record = &records[slot];
+        record->placeholder = false;
+        record->entryLine = 0;
+        record->laterEntryLine = 0;
+        if (record->state != InCalc)
             continue;
-        const char* value = LookupConfigString(valuesSection, records[slot].name, nullptr);
-        if (value != nullptr)
-            ReadCurrencyEntry(records, slot, value, &base);
+        const char* value = LookupConfigString(valuesSection, record->name, nullptr);
+        if (value == nullptr)
+            continue;
+        if (FindConfigKey(valuesSection, record->name, &record->entryLine, &record->laterEntryLine) > 1)
+            ReportWarning("%s has two entries in [%s], in lines %d and %d: line %d is used\n", record->name,
+                          valuesSection, record->entryLine, record->laterEntryLine, record->entryLine);
+        if (strcmp(value, PlaceholderEntry) == 0) {
+            // The entry the questions added, not edited yet: it would take a word of the page.
+            record->placeholder = true;
+            ReportWarning("%s=%s in [%s] is a placeholder to edit: %s is not converted\n", record->name, value,
+                          valuesSection, record->name);
+            continue;
+        }
+        ReadCurrencyEntry(records, slot, value, &base);
     }
-    if (base < 0)
-        ReportFault(-1, ExitConfigContent, "No base currency found in section %s of cfg file\n", job->section);
+    if (base < 0) {
+        char otherCase[TextLineLimit + 80] = "";
+        if (!ConfigHasSection(valuesSection))
+            FormOtherCaseLine(valuesSection, otherCase, sizeof otherCase);
+        ReportFault(-1, ExitConfigContent, "No base currency found in section %s of cfg file\n%s", job->section, otherCase);
+    }
 
     // A trial asks nothing: its report lists the currencies without an entry, and the
     // entries that name no Calc currency.
@@ -337,7 +416,8 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
         KeepNamesCalcLacks(records, valuesSection);
     else
         for (int16_t slot = 0; slot < CalcSlotCount; slot++)
-            if (records[slot].state == InCalc && OfferPlaceholder(valuesSection, records[slot].name))
+            if (records[slot].state == InCalc && !records[slot].placeholder &&
+                OfferPlaceholder(valuesSection, records[slot].name))
                 added++;
     if (added > 0 && SaveConfigFile(path) == 0)
         PrintError("Error writing %s: the new entries were not saved\n", path);

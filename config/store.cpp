@@ -22,6 +22,7 @@ struct ConfigStore {
     bool restTooLong;       // more follows the Ctrl-Z than is kept: the file must not be saved
     uint8_t* rest;          // owned: the Ctrl-Z that ended the lines and the bytes after it
     uint16_t restLength;
+    ConfigText form;        // how the file's text was written (a byte-order mark)
     const char* fileSection;   // the section text of the lines ahead of the first header
     // The first entry of the section the last lookup asked for, none after any change of
     // the list: a lookup of the same section starts there, as no entry ahead of it lies in
@@ -29,8 +30,14 @@ struct ConfigStore {
     ConfigEntry* sectionStart;
 };
 
-ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false, false, nullptr, 0, nullptr, nullptr};
+ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false, false, nullptr, 0, PlainText, nullptr, nullptr};
 MemFailHandler memFailHandler = PalMemFail;
+
+// A letter upper-cased (a to z only).
+inline char UpperLetter(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Drops white space from both ends of text, in place.
 inline char* TrimSpace(char* text)
@@ -243,6 +250,20 @@ void LoadConfigFile(const char* path)
     bool pieceOfLongLine = false;
     int16_t pieceLength;
     while ((pieceLength = ReadTextLine(file, piece)) >= 0) {
+        if (line == 0 && !pieceOfLongLine) {
+            // A byte-order mark ahead of the first line: UTF-8's is read past and kept for
+            // the save; UTF-16's marks a file the store cannot read.
+            const uint8_t* head = reinterpret_cast<const uint8_t*>(piece);
+            if (pieceLength >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+                store.form = Utf8WithMark;
+                pieceLength = static_cast<int16_t>(pieceLength - 3);
+                memmove(piece, piece + 3, static_cast<size_t>(pieceLength) + 1);
+                if (pieceLength == 0)
+                    continue;
+            } else if (pieceLength >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+                store.form = Utf16Text;
+            }
+        }
         // A line of exactly the piece length ends with a piece that is its line feed alone:
         // that ends the line and is no line of its own.
         bool lineEnded = piece[pieceLength - 1] == '\n';
@@ -332,7 +353,12 @@ const char* LookupConfigString(const char* section, const char* key, const char*
 
 int16_t LookupConfigInt(const char* section, const char* key, int16_t fallback)
 {
-    const char* text = LookupConfigString(section, key, "NAN");
+    int16_t number;
+    return ReadConfigInteger(LookupConfigString(section, key, "NAN"), &number) ? number : fallback;
+}
+
+bool ReadConfigInteger(const char* text, int16_t* value)
+{
     bool negative;
     const char* p = SkipSpaceAndSign(text, &negative);
     uint32_t radix = 10;
@@ -360,10 +386,71 @@ int16_t LookupConfigInt(const char* section, const char* key, int16_t fallback)
     }
     const char* stop = p != digits ? p : text;   // no number at all: reading stops at the start
     if (*stop != ' ' && *stop != '\t' && *stop != ';' && *stop != '\0')
-        return fallback;
+        return false;
     if (negative)
         number = 0u - number;
-    return static_cast<int16_t>(static_cast<uint16_t>(number & 0xFFFF));
+    *value = static_cast<int16_t>(static_cast<uint16_t>(number & 0xFFFF));
+    return true;
+}
+
+bool ConfigHasSection(const char* section)
+{
+    const char* lastSection = nullptr;
+    for (const ConfigEntry* entry = store.head; entry != nullptr; entry = entry->next) {
+        if (entry->section == lastSection || entry->section == store.fileSection)
+            continue;
+        lastSection = entry->section;
+        if (strcmp(lastSection, section) == 0)
+            return true;
+    }
+    return false;
+}
+
+const char* SectionInOtherCase(const char* section)
+{
+    const char* lastSection = nullptr;
+    for (const ConfigEntry* entry = store.head; entry != nullptr; entry = entry->next) {
+        if (entry->section == lastSection || entry->section == store.fileSection)
+            continue;
+        lastSection = entry->section;
+        const char* a = lastSection;
+        const char* b = section;
+        while (*a != '\0' && UpperLetter(*a) == UpperLetter(*b)) {
+            a++;
+            b++;
+        }
+        if (*a == '\0' && *b == '\0' && strcmp(lastSection, section) != 0)
+            return lastSection;
+    }
+    return 0;   // the DOS compiler takes no nullptr in a return
+}
+
+int16_t FindConfigKey(const char* section, const char* key, int16_t* line, int16_t* laterLine)
+{
+    int16_t count = 0;
+    *line = 0;
+    *laterLine = 0;
+    const char* lastSection = nullptr;
+    bool inSection = false;
+    for (const ConfigEntry* entry = store.head; entry != nullptr; entry = entry->next) {
+        if (entry->section != lastSection) {
+            lastSection = entry->section;
+            inSection = strcmp(lastSection, section) == 0;
+        }
+        if (!inSection || strcmp(entry->key, key) != 0)
+            continue;
+        if (count == 0)
+            *line = entry->line;
+        else if (count == 1)
+            *laterLine = entry->line;
+        count++;
+    }
+    return count;
+}
+
+ConfigText ConfigTextForm()
+{
+    return store.form;
 }
 
 void InsertConfigEntry(const char* section, const char* key, const char* value, ConfigEntry* after)
@@ -444,7 +531,7 @@ int16_t SaveConfigFile(const char* path)
     TextFile* file = BeginTextReplacement(path);
     if (file == nullptr)
         return 0;
-    bool written = true;
+    bool written = store.form != Utf8WithMark || WriteRawBytes(file, "\xEF\xBB\xBF", 3);
     ConfigEntry* entry = store.head;
     if (entry != nullptr && store.loadedPath != nullptr && strcmp(entry->section, store.loadedPath) == 0)
         entry = entry->next;
@@ -485,4 +572,5 @@ void FreeConfig()
     store.rest = nullptr;
     store.restLength = 0;
     store.restTooLong = false;
+    store.form = PlainText;
 }

@@ -39,6 +39,22 @@ const char* LookupConfigString(const char* section, const char* key, const char*
 // Gives the value read as an integer (prefix 0x hexadecimal, 0 octal, else decimal) in its
 // low 16 bits, when the number is followed by a space, a tab, a ';' or the end; else fallback.
 int16_t LookupConfigInt(const char* section, const char* key, int16_t fallback);
+// Reads text as LookupConfigInt reads a value; false when it would give its fallback.
+bool ReadConfigInteger(const char* text, int16_t* value);
+
+// True when a line of the file stands in the section.
+bool ConfigHasSection(const char* section);
+// The name of a section of the file that differs from section in the case of its letters
+// alone, or none.
+const char* SectionInOtherCase(const char* section);
+// How many entries the section has for the key; line gives the first one's line, laterLine
+// the second one's (0 when there is none).
+int16_t FindConfigKey(const char* section, const char* key, int16_t* line, int16_t* laterLine);
+
+// How the loaded file's text was written: plain, after a UTF-8 byte-order mark (which a
+// save writes again), or as UTF-16 (after its mark), which the store cannot read.
+enum ConfigText { PlainText, Utf8WithMark, Utf16Text };
+ConfigText ConfigTextForm();
 
 // Mode bit 0 set: replace the value of the key's first line in the section's first run.
 // Otherwise (or when there is none) add a key line after the last key line of that run,

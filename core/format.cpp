@@ -146,6 +146,21 @@ int16_t FormatText(char* out, int16_t room, const char* format, ...)
     return length;
 }
 
+namespace {
+
+int16_t pageRows = 0;    // paging: the screen's rows, 0 for none
+int16_t pageLines = 0;   // lines written since the screen was last full
+
+const char MorePrompt[] = "-- More: press a key --";
+
+}  // namespace
+
+void PageOutput(int16_t rows)
+{
+    pageRows = rows;
+    pageLines = 0;
+}
+
 void PrintOutput(const char* format, ...)
 {
     char formatted[MessageRoom];
@@ -153,7 +168,31 @@ void PrintOutput(const char* format, ...)
     va_start(values, format);
     FormatTextList(formatted, MessageRoom, format, values);
     va_end(values);
-    WriteOutput(formatted);
+    if (pageRows == 0) {
+        WriteOutput(formatted);
+        return;
+    }
+    // A line at a time: when the screen holds its rows less one, the last row asks for a key.
+    for (char* line = formatted; *line != '\0';) {
+        if (pageLines == pageRows - 1) {
+            WriteOutput(MorePrompt);
+            ReadKey();
+            WriteOutput("\r                       \r");
+            pageLines = 0;
+        }
+        char* end = strchr(line, '\n');
+        char kept = 0;
+        if (end != 0) {
+            kept = end[1];
+            end[1] = '\0';
+            pageLines++;
+        }
+        WriteOutput(line);
+        if (end == 0)
+            break;
+        end[1] = kept;
+        line = end + 1;
+    }
 }
 
 void PrintErrorList(const char* format, va_list values)

@@ -14,8 +14,11 @@
 int16_t FormatTextList(char* out, int16_t room, const char* format, va_list values);
 int16_t FormatText(char* out, int16_t room, const char* format, ...);
 
-// Writes the formatted text to standard output.
+// Writes the formatted text to standard output. With paging on, it stops after each
+// screenful of lines, asks for a key and waits for one.
 void PrintOutput(const char* format, ...);
+// Paging of standard output for a screen of rows (0: none, as for a file or a pipe).
+void PageOutput(int16_t rows);
 // Writes the formatted text to the error stream, after everything written to standard output.
 void PrintErrorList(const char* format, va_list values);
 void PrintError(const char* format, ...);

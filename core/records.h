@@ -29,6 +29,9 @@ struct CurrencyRecord {
     double factor;                   // multiplication factor, greater than 0; when reversed,
                                      // the amount of this currency the number prices
     bool reversed;                   // the number read is the base's price of factor units
+    bool placeholder;                // its entry is the questions' placeholder, not used
+    int16_t entryLine;               // the line of its entry in the configuration file (0:
+    int16_t laterEntryLine;          // none), and of a second one, which is not used
     double value;                    // the number read from the rate file, greater than 0
     int16_t state;                   // a CurrencyState
     // What the scan met, for the trial's report (a real run keeps only foundAt, NoOffset):

@@ -525,6 +525,19 @@ bool KeyWaiting()
     return r.h.al != 0;
 }
 
+int16_t ScreenRows()
+{
+    const uint8_t ConsoleOutputBit = 0x02;   // IOCTL 4400h: the handle is the console's output
+    union REGS r;
+    r.w.ax = 0x4400;
+    r.w.bx = 1;
+    intdos(&r, &r);
+    if (r.w.cflag != 0 || (r.w.dx & DeviceBit) == 0 || (r.w.dx & ConsoleOutputBit) == 0)
+        return 0;
+    uint8_t lastRow = PeekByte(0x0040, 0x0084);   // the BIOS's rows less one (EGA and later)
+    return lastRow >= 10 && lastRow < 60 ? static_cast<int16_t>(lastRow + 1) : 25;
+}
+
 void WriteConsole(const char* text)
 {
     for (; *text != '\0'; text++)

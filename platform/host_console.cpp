@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -154,6 +155,16 @@ int16_t ReadKey()
 bool KeyWaiting()
 {
     return PeekInputByte(false) >= 0;
+}
+
+int16_t ScreenRows()
+{
+    if (simInputSet || !isatty(1))
+        return 0;
+    struct winsize size;
+    if (ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_row < 2)
+        return 24;
+    return static_cast<int16_t>(size.ws_row > 1000 ? 1000 : size.ws_row);
 }
 
 void WriteConsole(const char* text)

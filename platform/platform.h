@@ -110,6 +110,12 @@ bool HoldRunLock(const char* path);
 
 // ---- The byte stream --------------------------------------------------------
 
+// How a byte stream's file holds its characters: a byte each, or UTF-16 after its
+// byte-order mark (FF FE little-endian, FE FF big-endian), each character then delivered
+// as one byte: below 128 as itself, the no-break, narrow no-break and thin spaces as A0
+// (a no-break space), any other as 7F (no letter, digit or mark).
+enum StreamEncoding { StreamBytes = 0, StreamUtf16Little, StreamUtf16Big };
+
 // A buffered binary reader. The bytes from next up to end are read from the
 // file and not yet consumed; a reader may consume them directly by advancing next,
 // and may store one byte at end itself (a sentinel), which is never taken as data, and
@@ -125,6 +131,8 @@ struct ByteStream {
     uint32_t blockStart; // the file offset of the byte at buffer + StreamPushBackRoom
     bool failed;        // a read of the file reported an error
     bool ended;         // a read delivered less than a block: the file's end was met
+    int16_t encoding;   // a StreamEncoding, known once the first block is read
+    bool probed;        // the file's first bytes were looked at for a byte-order mark
     ByteStream* nextOpen;   // the platform's list of the streams open
     uint8_t least[KAMBIO_STREAM_PUSH_BACK + KAMBIO_STREAM_LEAST + 8];
 };
@@ -132,8 +140,8 @@ struct ByteStream {
 // Opens the file for reading as a byte stream; false when it cannot. Only a stream that
 // opened is closed.
 bool OpenByteStream(ByteStream* stream, const char* path);
-// Moves to offset bytes from the start; an offset beyond the end makes the next read meet
-// the end. False when the move failed.
+// Moves to offset bytes from the start (in a UTF-16 file, to the character there); an
+// offset beyond the end makes the next read meet the end. False when the move failed.
 bool SeekByteStream(ByteStream* stream, uint32_t offset);
 // Refills the buffer and gives the next byte, or EndOfStream; called when next has reached
 // end. A block that would reach past LastFileOffset is a read error.
@@ -148,7 +156,8 @@ inline int16_t ReadStreamByte(ByteStream* stream)
 // The file offset of the byte at at, a place in the stream's buffer.
 inline uint32_t StreamOffsetOf(const ByteStream* stream, const uint8_t* at)
 {
-    return stream->blockStart + static_cast<uint32_t>(at - (stream->buffer + StreamPushBackRoom));
+    int32_t index = static_cast<int32_t>(at - (stream->buffer + StreamPushBackRoom));
+    return stream->blockStart + static_cast<uint32_t>(stream->encoding != StreamBytes ? 2 * index : index);
 }
 // Gives back the byte just read, so that the next read delivers it again; up to
 // StreamPushBackRoom bytes can be given back in a row, the last one read first.
@@ -201,6 +210,9 @@ void WriteError(const char* text);
 int16_t ReadKey();
 // Tells, without waiting, whether console input holds a character (DOS function 0Bh).
 bool KeyWaiting();
+// The rows of the screen when standard output is the console (the terminal), 0 when it
+// goes elsewhere (a file, a pipe).
+int16_t ScreenRows();
 // Writes the text straight to the screen, with exactly the line-end characters it holds.
 void WriteConsole(const char* text);
 // Reads an answer line of at most ConsoleLineLimit characters, echoed as typed; Backspace and

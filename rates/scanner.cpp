@@ -1167,6 +1167,11 @@ void ScanMatchers(CurrencyRecord* records)
 
 }  // namespace
 
+int16_t RateFileEncoding()
+{
+    return stream.encoding;
+}
+
 int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
 {
     keepingReport = InTrial();

@@ -14,4 +14,8 @@
 // or read or lacks the start text, 5 on a missing, too long or non-positive number.
 int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records);
 
+// How the rate file of the last scan holds its characters: a StreamEncoding (bytes, or
+// UTF-16 after its byte-order mark).
+int16_t RateFileEncoding();
+
 #endif

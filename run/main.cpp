@@ -7,6 +7,7 @@
 #include "core/records.h"
 #include "core/report.h"
 #include "core/status.h"
+#include "platform/platform.h"
 #include "rates/compute.h"
 #include "rates/scanner.h"
 #include "run/guard.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     TrialFaults faults;
     if (argc > 1 && (strcmp(argv[1], "/T") == 0 || strcmp(argv[1], "/t") == 0)) {
         BeginTrial(&faults);
+        PageOutput(ScreenRows());   // on the palmtop's screen a screenful at a time
         first = 2;
     }
     CurrencyRecord records[CalcSlotCount];

@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/real.h"
 #include "core/report.h"
+#include "rates/scanner.h"
 
 #include <string.h>
 
@@ -95,17 +96,30 @@ void FormatNumber(double value, int16_t room, char* out)
     WriteDigits(mantissa, n, exponent, scientific, out);
 }
 
-// The change from before to after, in percent with two decimals, or "-" without a before.
-void FormatChange(double before, double after, char* out)
+const int16_t FactorRoom = 5;   // characters of a factor of change on the report
+
+// The change from before to after, in percent with two decimals, or "-" without a before;
+// a change by more than a factor of two, either way, as that factor ("x13.29", "/6.021")
+// marked with "!". Gives true for such a change.
+bool FormatChange(double before, double after, char* out)
 {
     if (!RealIsPositiveFinite(before)) {
         strcpy(out, "-");
-        return;
+        return false;
     }
-    double change = MultiplyReals(SubtractReals(DivideReals(after, before), 1.0), 100.0);
+    double ratio = DivideReals(after, before);
+    bool up = RealBelow(2.0, ratio);
+    if (up || RealBelow(ratio, 0.5)) {
+        out[0] = up ? 'x' : '/';
+        FormatNumber(up ? ratio : DivideReals(1.0, ratio), FactorRoom, out + 1);
+        strcat(out, " !");
+        return true;
+    }
+    double change = MultiplyReals(SubtractReals(ratio, 1.0), 100.0);
     FormatText(out, 16, "%s%.2f %%", RealIsPositive(change) ? "+" : "", change);
     if (strcmp(out, "-0.00 %") == 0)
         strcpy(out, "0.00 %");
+    return false;
 }
 
 void PrintFaultLine(const char* fault)
@@ -113,30 +127,42 @@ void PrintFaultLine(const char* fault)
     PrintOutput("     ! %.73s\n", fault);
 }
 
-// computed: the base gave the converted currencies their new rates.
-void PrintCurrency(const CurrencyRecord* r, int16_t slot, double oldRate2, const char* valuesSection, bool computed)
+// A currency's second entry, which is not used.
+void PrintEntryNote(const CurrencyRecord* r)
+{
+    if (r->laterEntryLine != 0)
+        PrintOutput("     * two entries, in lines %d and %d: line %d is used\n", r->entryLine, r->laterEntryLine,
+                    r->entryLine);
+}
+
+// The currency's lines; computed: the base gave the converted currencies their new rates.
+// Gives true when its rate changes by more than a factor of two.
+bool PrintCurrencyLines(const CurrencyRecord* r, int16_t slot, double oldRate2, const char* valuesSection, bool computed)
 {
     const char* fault = KeptFault(slot);
+    bool marked = false;
     char text[24];
     if (r->state == Base) {
         FormatNumber(oldRate2, NumberRoom, text);
         PrintOutput("%4d %-14s %-15.15s base      rate2 %s anchors the others\n", slot, r->name, r->searchText, text);
         if (fault != nullptr)
             PrintFaultLine(fault);
-        return;
+        return false;
     }
     if (r->state == InCalc) {
         if (fault != nullptr) {
             PrintOutput("%4d %-14s its entry is at fault\n", slot, r->name);
             PrintFaultLine(fault);
+        } else if (r->placeholder) {
+            PrintOutput("%4d %-14s its entry is the placeholder Name,1,1.0: edit it\n", slot, r->name);
         } else {
             PrintOutput("%4d %-14s no entry in [%s]\n", slot, r->name, valuesSection);
         }
-        return;
+        return false;
     }
     if (r->foundAt == NoOffset) {
         PrintOutput("%4d %-14s %-15.15s not found\n", slot, r->name, r->searchText);
-        return;
+        return false;
     }
     char value[24] = "";
     if (r->state == Converted)
@@ -153,7 +179,7 @@ void PrintCurrency(const CurrencyRecord* r, int16_t slot, double oldRate2, const
         FormatNumber(oldRate2, NumberRoom, before);
         if (computed) {
             FormatNumber(r->rate2, NumberRoom, after);
-            FormatChange(oldRate2, r->rate2, change);
+            marked = FormatChange(oldRate2, r->rate2, change);
         }
         PrintOutput("     %-26s %-18s %-18s %s\n", context, before, after, change);
     } else {
@@ -161,6 +187,16 @@ void PrintCurrency(const CurrencyRecord* r, int16_t slot, double oldRate2, const
     }
     if (fault != nullptr)
         PrintFaultLine(fault);
+    return marked;
+}
+
+// computed: as for PrintCurrencyLines. Gives true when the rate changes by more than a
+// factor of two.
+bool PrintCurrency(const CurrencyRecord* r, int16_t slot, double oldRate2, const char* valuesSection, bool computed)
+{
+    bool marked = PrintCurrencyLines(r, slot, oldRate2, valuesSection, computed);
+    PrintEntryNote(r);
+    return marked;
 }
 
 // Writes the text in lines of at most 78 columns, broken after its commas.
@@ -212,9 +248,13 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
     FormatText(valuesSection, sizeof valuesSection, "%sV", job->section);
     PrintOutput("Trial run: nothing is written, and Calc is not closed.\n");
     PrintOutput("Configuration  %s\nSections       [%s] and [%s]\n", path, job->section, valuesSection);
-    PrintOutput("Rate file      %s, from byte %ld", job->dataFile, static_cast<long>(job->startOffset));
+    PrintOutput("Rate file      %s%s, from byte %ld", job->dataFile,
+                RateFileEncoding() == StreamBytes ? "" : (RateFileEncoding() == StreamUtf16Little ? " (UTF-16 LE)" : " (UTF-16 BE)"),
+                static_cast<long>(job->startOffset));
     if (job->startText != nullptr)
         PrintOutput(", after \"%s\"", job->startText);
+    if (job->endText != nullptr)
+        PrintOutput(", up to \"%s\"", job->endText);
     PrintOutput("\nReading        HTML comments %s", job->skipComments != 0 ? "skipped" : "read");
     if (job->decimalMark != 0)
         PrintOutput(", decimal mark '%c'", job->decimalMark);
@@ -231,11 +271,13 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
     int16_t configured = 0;
     int16_t found = 0;
     int16_t updated = 0;
+    int16_t marked = 0;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         const CurrencyRecord* r = &records[slot];
         if (r->state == Empty)
             continue;
-        PrintCurrency(r, slot, oldRate2[slot], valuesSection, computed);
+        if (PrintCurrency(r, slot, oldRate2[slot], valuesSection, computed))
+            marked++;
         if (r->state == Configured || r->state == Converted) {
             configured++;
             if (r->foundAt != NoOffset)
@@ -254,6 +296,10 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
     }
     PrintOutput("\n%d of %d search texts found", found, configured);
     PrintOutput(scanned == 0 ? ", every currency in Calc configured.\n" : ".\n");
+    if (marked == 1)
+        PrintOutput("1 rate changes by more than a factor of two: check it.\n");
+    else if (marked > 1)
+        PrintOutput("%d rates change by more than a factor of two: check them.\n", marked);
     if (FirstFaultStatus() == 0) {
         PrintOutput("A real run would end with status 0 and update %d currencies.\n", updated);
         return;

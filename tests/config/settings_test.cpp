@@ -97,14 +97,16 @@ TEST_F(Settings, EveryFaultOfTheFileEndsWithItsMessageAndStatus3)
     const Fault faults[] = {
         {"", {}, "missing file entry in default section of%s\n"},
         {"[default]\nFile=x\n", {}, "missing file entry in default section of%s\n"},
-        {job, {"DEFAULT"}, "missing file entry in DEFAULT section of%s\n"},
+        {job, {"DEFAULT"}, "missing file entry in DEFAULT section of%s\n"
+                           "The file has a section [default]: section names are matched with their case\n"},
         {"[default]\nfile=x\nstart=-5,<table\n", {}, "Bad start entry in section default: -5\n"},
         {"[default]\nfile=x\nstart=,,4294967295,x\n", {}, "Bad start entry in section default: ,,4294967295\n"},
         {job + "USD=,,\n", {}, "Badly formed cfg entry: ,,\n"},
         {job + "USD=USD\n", {}, "Badly formed cfg entry: USD\n"},
         {job + "USD=USD,,,\n", {}, "Badly formed cfg entry: USD\n"},
-        {job + "USD=USD,-1,1\n", {}, "Postion value must be > 0 for cfg entry USD\n"},
+        {job + "USD=USD,-9,1\n", {}, "Position value must be from -8 to -1 for a number before the text in cfg entry USD\n"},
         {job + "USD=USD,32768,1\n", {}, "Postion value must be > 0 for cfg entry USD\n"},
+        {job + "USD=USD,65535,1\n", {}, "Postion value must be > 0 for cfg entry USD\n"},
         {job + "USD=USD,0\n", {}, "Missing multiplication factor in cfg entry USD\n"},
         {job + "USD=USD,0,0\n", {}, " Multiplication Factor must be greater than 0.0 in cfg entry USD\n"},
         {job + "USD=USD,0,-2\n", {}, " Multiplication Factor must be greater than 0.0 in cfg entry USD\n"},
@@ -153,6 +155,8 @@ RunResult ShowSettings(const Scratch& scratch, const std::string& section = "def
                job.startText != nullptr ? job.startText : "(none)", job.skipComments);
         if (job.decimalMark != 0 || job.wholeWords != 0)
             printf(" mark [%c] words %d", job.decimalMark != 0 ? job.decimalMark : '-', job.wholeWords);
+        if (job.endText != nullptr)
+            printf(" end [%s]", job.endText);
         printf("\n");
         for (int i = 0; i < CalcSlotCount; i++)
             if (records[i].state != Empty)
@@ -164,6 +168,102 @@ RunResult ShowSettings(const Scratch& scratch, const std::string& section = "def
         ReleaseSettings(&job);
         printf("live %d\n", static_cast<int>(SimLiveAllocations()));
     });
+}
+
+TEST_F(Settings, OnOffSettingsReadAsMeantOrAreRefused)
+{
+    const std::pair<const char*, int> read[] = {
+        {"1", 1}, {"0", 0}, {"", 0}, {"2 ;on", 2}, {"0x10", 16}, {"yes", 1}, {"No", 0}, {"TRUE", 1},
+        {"false", 0}, {"On", 1}, {"off", 0},
+    };
+    for (const auto& [value, number] : read) {
+        Config(std::string("[default]\nfile=f\nSkipHtmlComments=") + value + "\nWholeWords=" + value +
+               "\n[defaultV]\nUSD=USD,0,1\n");
+        RunResult r = ShowSettings(scratch);
+        std::string shown = "skip " + std::to_string(number);
+        if (number != 0)
+            shown += " mark [-] words " + std::to_string(number);
+        EXPECT_NE(r.out.find(shown + "\n"), std::string::npos) << value << "\n" << r.out;
+    }
+    for (const char* value : {"Y", "maybe", "1.0", "yes please", "1x"}) {
+        for (const char* key : {"SkipHtmlComments", "WholeWords"}) {
+            Config(std::string("[default]\nfile=f\n") + key + "=" + value + "\n[defaultV]\nUSD=USD,0,1\n");
+            RunResult r = scratch.Run();
+            EXPECT_EQ(r.status, 3) << key << "=" << value;
+            EXPECT_EQ(r.err, std::string("Bad ") + key + " entry in section default: " + value + "\nPress any key to exit...");
+        }
+    }
+}
+
+TEST_F(Settings, ReadsAStartTextAloneAnEndTextAndNumbersBeforeTheText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"start=<Cube time=\"2021-01-05\"", "offset 0 start [<Cube time=\"2021-01-05\"]"},
+        {"start=,<Cube time=", "offset 0 start [<Cube time=]"},
+        {"start=12x", "offset 12 start [(none)]"},
+        {"start=5,<b", "offset 5 start [<b]"},
+        {"start=abc,def", "offset 0 start [def]"},
+        {"end=</Cube>", "offset 0 start [(none)] skip 0 end [</Cube>]"},
+        {"end=", "offset 0 start [(none)] skip 0\n"},
+    };
+    for (const auto& [line, shown] : cases) {
+        Config(std::string("[default]\nfile=f\n") + line + "\n[defaultV]\nUSD=USD,0,1\nEUR=EUR,-1,1\nCHF=CHF, -8 ,1\n");
+        RunResult r = ShowSettings(scratch);
+        EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
+        EXPECT_NE(r.out.find(shown), std::string::npos) << line << "\n" << r.out;
+        EXPECT_NE(r.out.find("EUR 2 [EUR] -1 1\nCHF 2 [CHF] -8 1\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(Settings, TwoEntriesOfACurrencyAndAnUneditedPlaceholderAreNamed)
+{
+    Config("[default]\nfile=c:rates.txt\n[defaultV]\nUSD=USD,0,1\nEUR=EUR,1,1\nCHF=Name,1,1.0\n;a note\nEUR=XEU,1,1\n");
+    scratch.Write(scratch.CPath("rates.txt"), std::string("Name 7 EUR 0.95 XEU 2\n"));
+    const std::string before = scratch.Read(scratch.CPath("_DAT/CALC.ENV"));
+    RunResult r = scratch.Run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "EUR has two entries in [defaultV], in lines 5 and 8: line 5 is used\n"
+                     "CHF=Name,1,1.0 in [defaultV] is a placeholder to edit: CHF is not converted\n"
+                     "Calc Entry not converted: CHF\n");
+    EXPECT_EQ(r.out, BannerText) << "no question for the placeholder's currency";
+    RunResult trial = scratch.Run({"/T"});
+    EXPECT_EQ(trial.status, 0);
+    EXPECT_NE(trial.out.find("   4 CHF            its entry is the placeholder Name,1,1.0: edit it\n"), std::string::npos)
+        << trial.out;
+    EXPECT_NE(trial.out.find("     * two entries, in lines 5 and 8: line 5 is used\n"), std::string::npos) << trial.out;
+    EXPECT_NE(trial.out.find("1 of 1 search texts found.\n"), std::string::npos) << "CHF is not configured\n" << trial.out;
+}
+
+TEST_F(Settings, AValuesSectionInAnotherCaseIsNamed)
+{
+    Config("[default]\nfile=c:rates.txt\n[defaultv]\nUSD=USD,0,1\n");
+    RunResult r = scratch.Run();
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "No base currency found in section default of cfg file\n"
+                     "The file has a section [defaultv]: section names are matched with their case\n"
+                     "Press any key to exit...");
+}
+
+TEST_F(Settings, AByteOrderMarkIsReadPastAndKeptAndUtf16IsRefused)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string config = bom + Crlf("[default]\nfile=c:rates.txt\n[defaultV]\nUSD=USD,0,1\nEUR=EUR,1,1\n");
+    scratch.Write(scratch.ConfigPath(), config);
+    scratch.Write(scratch.CPath("rates.txt"), std::string("EUR 0.95\n"));
+    std::string answers = "y\n";
+    RunResult r = scratch.Run({}, &answers);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(scratch.Read(scratch.ConfigPath()), config + "CHF=Name,1,1.0\r\n") << "saved with its mark";
+    for (const std::string mark : {"\xFF\xFE", "\xFE\xFF"}) {
+        std::string wide = mark;
+        for (char c : std::string("[default]\r\nfile=x\r\n"))
+            wide += mark[0] == '\xFF' ? std::string(1, c) + '\0' : '\0' + std::string(1, c);
+        scratch.Write(scratch.ConfigPath(), wide);
+        RunResult refused = scratch.Run();
+        EXPECT_EQ(refused.status, 3);
+        EXPECT_EQ(refused.err, scratch.ConfigPath() + " is UTF-16 (Unicode) text: save it as plain text\nPress any key to exit...");
+        EXPECT_EQ(scratch.Read(scratch.ConfigPath()), wide);
+    }
 }
 
 TEST_F(Settings, ReadsTheJobSectionAndEveryCurrencyEntry)
@@ -179,9 +279,9 @@ TEST_F(Settings, ReadsTheJobSectionAndEveryCurrencyEntry)
         {"[default]\nfile=f\nstart=12, <Tab le ,x\nSkipHtmlComments=1 ;yes\n[defaultV]\nUSD=$,65536,1\n",
          "result 0 file [f] offset 12 start [ <Tab le ] skip 1\nUSD 3 [$] 0 1\nEUR 1 [(none)] 0 0\nCHF 1 [(none)] 0 0\nlive 0\n"},
         {"[default]\nfile=f\nstart=abc\n[defaultV]\nUSD=U,x,1\n",
-         "result 0 file [f] offset 0 start [(none)] skip 0\nUSD 3 [U] 0 1\nEUR 1 [(none)] 0 0\nCHF 1 [(none)] 0 0\nlive 0\n"},
+         "result 0 file [f] offset 0 start [abc] skip 0\nUSD 3 [U] 0 1\nEUR 1 [(none)] 0 0\nCHF 1 [(none)] 0 0\nlive 0\n"},
         {"[default]\nfile=f\nstart=,\nSkipHtmlComments=yes\n[defaultV]\nUSD=U,0,1\nEUR=U,1,3\n",
-         "result 0 file [f] offset 0 start [(none)] skip 0\nUSD 3 [U] 0 1\nEUR 2 [U] 1 3\nCHF 1 [(none)] 0 0\nlive 0\n"},
+         "result 0 file [f] offset 0 start [(none)] skip 1\nUSD 3 [U] 0 1\nEUR 2 [U] 1 3\nCHF 1 [(none)] 0 0\nlive 0\n"},
         // The decimal mark, whole words, and rates quoted the other way round with their amount.
         {"[default]\nfile=f\nDecimalMark = ','\nWholeWords=1\n[defaultV]\nUSD=USD,0,1\nEUR=EUR,1,/\nCHF=CHF,2, / 100\n",
          "result 0 file [f] offset 0 start [(none)] skip 0 mark [,] words 1\n"
