@@ -327,6 +327,8 @@ void FinishCutShortSave(const char* path)
 
 void FormConfigPath(char* path)
 {
+    if (GetConfigPathSet(path))
+        return;
     char program[KAMBIO_MAX_PATH];
     char drive[KAMBIO_MAX_PATH];
     char directory[KAMBIO_MAX_PATH];

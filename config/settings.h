@@ -14,7 +14,8 @@
 // the currency entries and of the base, and ends with status 1 without a file.
 int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job);
 
-// The configuration file's path: the program's drive, folder and name with ".cfg".
+// The configuration file's path: the one the user set (on a PC, KAMBIO_CFG), else the
+// program's drive, folder and name with ".cfg".
 void FormConfigPath(char* path);
 
 // After a trial's settings: the keys of the values section that name no Calc currency,

@@ -494,6 +494,12 @@ bool HoldRunLock(const char* path)
 
 // ---- The program's own path ----
 
+bool GetConfigPathSet(char* path)
+{
+    (void)path;   // on the palmtop the configuration file is always beside the program
+    return false;
+}
+
 bool GetProgramPath(char* path)
 {
     char found[_MAX_PATH + 1];

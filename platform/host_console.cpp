@@ -145,6 +145,7 @@ void SimAppendConsoleInput(const char* keys)
 
 int16_t ReadKey()
 {
+    fflush(stdout);   // what asks for the key is on the screen before the wait
     int byte = PeekInputByte(true);
     if (byte < 0)
         return 0;

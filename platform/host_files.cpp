@@ -79,10 +79,23 @@ bool CopyHostPath(char* host, const char* text)
 
 PathMapping MapPath(const char* dos, char* host)
 {
-    if (dos[0] == '/')
-        return CopyHostPath(host, dos) ? PathMapped : PathTooLong;
     const char* rest = dos;
     const char* root = ".";
+    if (dos[0] == '/') {
+        // A path of the PC's own: its folders as they stand, its last name found as a DOS
+        // name is (KAMBIO.CFG beside kambio).
+        const char* last = strrchr(dos, '/');
+        size_t folder = static_cast<size_t>(last - dos);
+        if (folder + 1 >= static_cast<size_t>(HostPathMax))
+            return PathTooLong;
+        memcpy(host, dos, folder);
+        host[folder] = '\0';
+        if (folder == 0)
+            strcpy(host, "/");
+        if (last[1] == '\0' || strcmp(last + 1, ".") == 0 || strcmp(last + 1, "..") == 0)
+            return CopyHostPath(host, dos) ? PathMapped : PathTooLong;
+        return AppendComponent(host, last + 1) ? PathMapped : PathTooLong;
+    }
     if (isalpha(static_cast<unsigned char>(dos[0])) && dos[1] == ':') {
         char variable[32];
         snprintf(variable, sizeof variable, "KAMBIO_DRIVE_%c", toupper(static_cast<unsigned char>(dos[0])));
@@ -381,6 +394,15 @@ bool CloseText(TextFile* file)
 }
 
 // ---- The program's own path ----
+
+bool GetConfigPathSet(char* path)
+{
+    const char* set = getenv("KAMBIO_CFG");
+    if (set == nullptr || set[0] == '\0' || strlen(set) >= static_cast<size_t>(MaxPathLength))
+        return false;
+    strcpy(path, set);
+    return true;
+}
 
 bool GetProgramPath(char* path)
 {

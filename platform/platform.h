@@ -191,6 +191,9 @@ bool CloseText(TextFile* file);
 
 // Gives the full path of the running program file; false when it cannot be found.
 bool GetProgramPath(char* path);
+// Gives the path the user set for the configuration file (on a PC KAMBIO_CFG, when set
+// and no longer than MaxPathLength less one); false when none is set.
+bool GetConfigPathSet(char* path);
 // Splits a path into drive, directory, base name and extension (each with room for MaxPathLength).
 void SplitPath(const char* path, char* drive, char* directory, char* name, char* extension);
 // Joins the four parts of SplitPath into path (room for MaxPathLength); false when it would not fit.
@@ -205,8 +208,9 @@ void WriteError(const char* text);
 
 // ---- Console --------------------------------------------------------------
 
-// Reads one character of console input without echo, waiting for one (DOS function 07h);
-// gives at once when console input has ended.
+// Reads one character of console input without echo, waiting for one (DOS function 07h),
+// once everything written before is on the screen; gives at once when console input has
+// ended.
 int16_t ReadKey();
 // Tells, without waiting, whether console input holds a character (DOS function 0Bh).
 bool KeyWaiting();

@@ -735,15 +735,16 @@ void FeedPassed(uint8_t byte)
     } while (StartAfterNumber(r));
 }
 
-// Feeds the count next bytes passed: the pending ones, then the block's from passed.from.
-void FeedPassedBytes(int16_t count)
+// Feeds the count next bytes passed: the pending ones, then the block's from passed.from
+// (a block may hold more bytes than a 16-bit int counts).
+void FeedPassedBytes(int32_t count)
 {
-    int16_t fromPending = count < passed.pendingCount ? count : passed.pendingCount;
+    int16_t fromPending = count < passed.pendingCount ? static_cast<int16_t>(count) : passed.pendingCount;
     for (int16_t i = 0; i < fromPending; i++)
         FeedPassed(passed.pending[i]);
     passed.pendingCount = static_cast<int16_t>(passed.pendingCount - fromPending);
     memmove(passed.pending, passed.pending + fromPending, static_cast<size_t>(passed.pendingCount));
-    for (int16_t i = fromPending; i < count; i++)
+    for (int32_t i = fromPending; i < count; i++)
         FeedPassed(*passed.from++);
 }
 
@@ -752,10 +753,9 @@ void PassBlock()
 {
     if (passed.wanted == 0)
         return;
-    int16_t inBlock = static_cast<int16_t>(stream.end - passed.from);
-    int16_t waiting = static_cast<int16_t>(passed.pendingCount + inBlock);
+    int32_t waiting = passed.pendingCount + static_cast<int32_t>(stream.end - passed.from);
     if (waiting > passed.holdBack)
-        FeedPassedBytes(static_cast<int16_t>(waiting - passed.holdBack));
+        FeedPassedBytes(waiting - passed.holdBack);
     while (passed.from < stream.end)
         passed.pending[passed.pendingCount++] = *passed.from++;
 }
@@ -792,7 +792,7 @@ const int16_t TailRoom = 4;
 
 int16_t NumbersBefore(const uint8_t* textEnd, int16_t length, PassedNumber* tail, int16_t* tailCount)
 {
-    int16_t before = static_cast<int16_t>(passed.pendingCount + (textEnd - passed.from) - length);
+    int32_t before = passed.pendingCount + static_cast<int32_t>(textEnd - passed.from) - length;
     if (before > 0)
         FeedPassedBytes(before);
     NumberReader last = passed.reader;

@@ -112,6 +112,13 @@ bool FormatChange(double before, double after, char* out)
     if (up || RealBelow(ratio, 0.5)) {
         out[0] = up ? 'x' : '/';
         FormatNumber(up ? ratio : DivideReals(1.0, ratio), FactorRoom, out + 1);
+        if (strchr(out, '.') != 0 && strchr(out, 'e') == 0) {
+            size_t length = strlen(out);   // the zeros a rounding left at the end
+            while (out[length - 1] == '0')
+                out[--length] = '\0';
+            if (out[length - 1] == '.')
+                out[--length] = '\0';
+        }
         strcat(out, " !");
         return true;
     }

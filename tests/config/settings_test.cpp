@@ -266,6 +266,27 @@ TEST_F(Settings, AByteOrderMarkIsReadPastAndKeptAndUtf16IsRefused)
     }
 }
 
+TEST_F(Settings, KambioCfgNamesTheConfigurationFileOnAPc)
+{
+    Config("[default]\nfile=beside\n[defaultV]\nUSD=USD,0,1\n");
+    const std::string elsewhere = scratch.root + "/etc/Kambio.Conf";
+    WriteFile(elsewhere, Crlf("[default]\nfile=elsewhere\n[defaultV]\nUSD=USD,0,1\n"));
+    RunResult r = scratch.RunChild([&] {
+        setenv("KAMBIO_CFG", elsewhere.c_str(), 1);
+        SimSetProgramPath((scratch.program + "/kambio").c_str());
+        SimSetConsoleInput("");
+        CurrencyRecord records[CalcSlotCount];
+        LoadCalcCurrencies(records);
+        JobSettings job;
+        InitJobSettings(&job);
+        ReadConversionSettings(records, &job);
+        char path[KAMBIO_MAX_PATH];
+        FormConfigPath(path);
+        printf("%s %s\n", job.dataFile, path);
+    });
+    EXPECT_EQ(r.out, "elsewhere " + elsewhere + "\n") << r.err;
+}
+
 TEST_F(Settings, ReadsTheJobSectionAndEveryCurrencyEntry)
 {
     struct Case {

@@ -146,7 +146,7 @@ update_case demo "$top/examples/palmtop/kambio.cfg" "$top/examples/palmtop/c/RAT
 update_case demo-no87 "$top/examples/palmtop/kambio.cfg" "$top/examples/palmtop/c/RATES/RATES.HTM" RATES.HTM yes
 update_case xml "$top/examples/samples/xml-feed/KAMBIO.CFG" "$top/examples/samples/xml-feed/EUROFXRF.XML" EUROFXRF.XML no
 update_case text "$top/examples/samples/text-list/KAMBIO.CFG" "$top/examples/samples/text-list/KURSE.TXT" KURSE.TXT yes
-update_case cnb "$top/examples/samples/cnb-daily/KAMBIO.CFG" "$top/examples/samples/cnb-daily/DENNI_KURZ.TXT" KURZY.TXT yes \
+update_case cnb "$top/examples/samples/cnb-daily/KAMBIO.CFG" "$top/examples/samples/cnb-daily/KURZY.TXT" KURZY.TXT yes \
     "$top/examples/samples/europe-calc/CALC.ENV"
 
 # 4. Answers read from redirected input add entries, as on the host.

@@ -255,6 +255,31 @@ TEST_F(HostFiles, AByteStreamReadsPastTwoGigabytesAndStopsWithAReadErrorBeforeFo
     unlink(path.c_str());
 }
 
+TEST_F(HostFiles, AUtf16FileIsReadAsTheCharactersItHolds)
+{
+    // Characters below 128 as themselves, the blanks of numbers as A0, any other as 7F; a
+    // page of two blocks, and offsets in the file's bytes.
+    std::u16string text = u"USD 1\u00a0234\u202f5\u2009\u20ac\u00e9x";
+    text += std::u16string(static_cast<size_t>(StreamBufferSize), u'.') + u"END";
+    const std::string wanted = "USD 1\xA0" "234\xA0" "5\xA0\x7F\x7Fx" + std::string(static_cast<size_t>(StreamBufferSize), '.') + "END";
+    for (bool big : {false, true}) {
+        std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t c : text) {
+            char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+            bytes += big ? std::string{high, low} : std::string{low, high};
+        }
+        scratch.Write(scratch.CPath("wide.txt"), bytes);
+        EXPECT_EQ(ReadAll("c:wide.txt"), wanted) << big;
+        ByteStream stream;
+        ASSERT_TRUE(OpenByteStream(&stream, "c:wide.txt"));
+        ASSERT_TRUE(SeekByteStream(&stream, 9));   // an odd offset: the character it falls in
+        EXPECT_EQ(ReadStreamByte(&stream), ' ');   // the character of bytes 8 and 9
+        EXPECT_EQ(stream.encoding, big ? StreamUtf16Big : StreamUtf16Little);
+        EXPECT_EQ(StreamOffsetOf(&stream, stream.next), 10u);
+        EXPECT_TRUE(CloseByteStream(&stream));
+    }
+}
+
 TEST_F(HostFiles, OnlyAMissingFileCountsAsMissing)
 {
     const std::string dat = scratch.CPath("_dat");

@@ -573,9 +573,9 @@ TEST(ScannerModel, AgreesOnNumbersBeforeTheirTexts)
     mode.decimalMark = 0;
     mode.wholeWords = true;
     CompareOnRandomJobs(11, 80, "AB1<-", 1, 4, "AaBb1 <!->-,.", 3000, 1, mode);
-    // Texts that fill the stream's smallest blocks, so that numbers and texts straddle them.
+    // Long texts on pages of several blocks, so that numbers and texts straddle them.
     mode.wholeWords = false;
-    CompareOnRandomJobs(12, 40, "AB", 8, 30, "AABBAB 7.1", 20000, 1, mode);
+    CompareOnRandomJobs(12, 20, "AB", 8, 30, "AABBAB 7.1", 150000, 1, mode);
 }
 
 TEST(ScannerModel, AgreesOnAnEndText)

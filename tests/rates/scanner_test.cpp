@@ -30,6 +30,7 @@ struct ScanCase {
 struct Mode {
     char decimalMark = 0;
     bool wholeWords = false;
+    const char* endText = nullptr;
 };
 
 RunResult Scan(const Scratch& scratch, const ScanCase& c, const Mode& mode)
@@ -53,6 +54,7 @@ RunResult Scan(const Scratch& scratch, const ScanCase& c, const Mode& mode)
         job.skipComments = c.skipComments;
         job.decimalMark = mode.decimalMark;
         job.wholeWords = mode.wholeWords ? 1 : 0;
+        job.endText = mode.endText != nullptr ? strdup(mode.endText) : nullptr;
         int16_t result = ScanRateFile(&job, records);
         printf("result %d\n", result);
         for (size_t i = 0; i < c.slots.size(); i++)
@@ -239,6 +241,67 @@ TEST(ScanRateFile, WithADecimalPointTheCommaGroupsAndHtmlBlanksAreNoNumbers)
         {"a blank after a number goes back to the scan", "A 1.5&nbsp;B 2", {{"A", 1}, {"&NBSP;B", 1}}, nullptr, 0, 0,
          "result 0\nN0 5 1.5\nN1 5 2\n"},
     }, {'.'});
+}
+
+TEST(ScanRateFile, WithADecimalPointReadsTheShapesOfRealLists)
+{
+    Check({
+        {"a CSV's columns: a comma before other than three digits ends a number", "KRW,1431,1445\n",
+         {{"KRW", 1}, {"KRW", 2}}, nullptr, 0, 0, "result 0\nN0 5 1431\nN1 5 1445\n"},
+        Number("an exponent", "A 1.5821E+02 ", "158.21000000000001"),
+        Number("a small one", "A\":1.58e-07,", "1.5800000000000001e-07"),
+        Number("a decimal mark with no digit before it", "A .8517 ", "0.85170000000000001"),
+        {"a minus sign makes a rate not above 0", "A -1.4626 ", {{"A", 1}}, nullptr, 0, 0, "",
+         "Illegal Numeric value (-1.462600) while reading value for A\nPress any key to exit...", 5},
+        {"also with a blank between", "A -&nbsp;2 ", {{"A", 1}}, nullptr, 0, 0, "",
+         "Illegal Numeric value (-2.000000) while reading value for A\nPress any key to exit...", 5},
+        Number("a plus sign is passed", "A +1.25 ", "1.25"),
+    }, {'.'});
+    Check({
+        Number("the narrow no-break space of HTML groups digits", "A 1&#8239;378,13 ", "1378.1300000000001"),
+        Number("and an HTML blank in upper case", "A 1&NBSP;158,21 ", "1158.21"),
+    }, {','});
+}
+
+TEST(ScanRateFile, APositionBelowZeroTakesANumberBeforeTheText)
+{
+    for (char mark : {'\0', '.'}) {
+        Mode mode;
+        mode.decimalMark = mark;
+        Check({
+            {"the code after its number", "1 EUR = 1.0921 USD\n", {{"USD", -1}, {"USD", -2}}, nullptr, 0, 0,
+             "result 0\nN0 5 1.0921000000000001\nN1 5 1\n"},
+            {"in table cells", "<td>1.0921</td><td>USD</td>", {{"<TD>USD", -1}}, nullptr, 0, 0,
+             "result 0\nN0 5 1.0921000000000001\n"},
+            {"a number right before the text ends there", "rate 7.5USD\n", {{"USD", -1}}, nullptr, 0, 0,
+             "result 0\nN0 5 7.5\n"},
+            {"counted from the start text", "9 START 4 A\n", {{"A", -2}}, "START", 0, 0, "",
+             "Unexpected start of input file while reading value for A\nPress any key to exit...", 5},
+            {"and both ways from one text", "3 A 4 5\n", {{"A", -1}, {"A", 2}, {"A", 1}}, nullptr, 0, 0,
+             "result 0\nN0 5 3\nN1 5 5\nN2 5 4\n"},
+            {"numbers read after earlier texts count too", "A 2 B\n", {{"A", 1}, {"B", -1}}, nullptr, 0, 0,
+             "result 0\nN0 5 2\nN1 5 2\n"},
+        }, mode);
+    }
+    // Numbers and texts across the stream's blocks.
+    std::string page = std::string(static_cast<size_t>(StreamBufferSize) - 3, ' ') + "12.5 USD " + std::string(70000, ' ') + "9 EUR";
+    Check({{"across blocks", page, {{"USD", -1}, {"EUR", -2}}, nullptr, 0, 0, "result 0\nN0 5 12.5\nN1 5 12.5\n"}});
+}
+
+TEST(ScanRateFile, TheEndTextStopsTheScan)
+{
+    Mode mode;
+    mode.endText = "</Cube>";
+    const char* const history = "<Cube time=\"2021-01-05\"><Cube USD 1.2271/><Cube ITL 0/></Cube>"
+                                "<Cube time=\"1999-01-04\"><Cube USD 1.17/><Cube TRL 371830/></Cube>";
+    Check({
+        {"the newest day only", history, {{"USD", 1}, {"TRL", 1}}, nullptr, 0, 0,
+         "result 1\nN0 5 1.2271000000000001\nN1 2 0\n", std::string(NotFoundIn) + "TRL\n"},
+        {"a number beyond the end is not taken", "USD </Cube> 2", {{"USD", 1}}, nullptr, 0, 0, "result 1\nN0 2 0\n",
+         std::string(NotFoundIn) + "USD\n"},
+        {"matched exactly", "</cube> USD 2 </Cube>", {{"USD", 1}}, nullptr, 0, 0, "result 0\nN0 5 2\n"},
+        {"not there: the file's end", "USD 2 EUR 3\n", {{"USD", 1}, {"EUR", 1}}, nullptr, 0, 0, "result 0\nN0 5 2\nN1 5 3\n"},
+    }, mode);
 }
 
 TEST(ScanRateFile, ReadsNumbersAcrossTheStreamsBlockBorders)

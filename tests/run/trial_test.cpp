@@ -12,6 +12,13 @@
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,7 +51,7 @@ RunResult Trial(const Scratch& scratch, const std::vector<std::string>& args = {
     RunResult r = scratch.Run(args, input);
     EXPECT_EQ(Snapshot(scratch), before) << "a trial writes nothing";
     for (const std::string& line : Lines(r.out))
-        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_LE(line.size(), 79u) << line;
     return r;
 }
 
@@ -192,8 +199,8 @@ TEST(Trial, ItsNumbersAreTheRatesARealRunWritesForEverySample)
         {"samples/html-table", "samples/html-table/RATES.HTM", "rates/RATES.HTM"},
         {"samples/xml-feed", "samples/xml-feed/EUROFXRF.XML", "rates/EUROFXRF.XML"},
         {"samples/text-list", "samples/text-list/KURSE.TXT", "rates/KURSE.TXT"},
-        {"samples/cnb-daily", "samples/cnb-daily/DENNI_KURZ.TXT", "rates/kurzy.txt", "samples/europe-calc/CALC.ENV"},
-        {"samples/cbr-daily", "samples/cbr-daily/XML_DAILY.XML", "rates/cbrdaily.xml", "samples/europe-calc/CALC.ENV"},
+        {"samples/cnb-daily", "samples/cnb-daily/KURZY.TXT", "rates/kurzy.txt", "samples/europe-calc/CALC.ENV"},
+        {"samples/cbr-daily", "samples/cbr-daily/CBRDAILY.XML", "rates/cbrdaily.xml", "samples/europe-calc/CALC.ENV"},
         {"samples/search-page", "samples/search-page/SEARCH.HTM", "rates/search.htm", "samples/europe-calc/CALC.ENV"},
         {"samples/us-table", "samples/us-table/H10.TXT", "rates/h10.txt"},
     };
@@ -222,6 +229,100 @@ TEST(Trial, ItsNumbersAreTheRatesARealRunWritesForEverySample)
         }
         EXPECT_GT(compared, 0) << s.folder;
     }
+}
+
+TEST_F(TrialRun, LargeChangesFitTheScreenAndAreMarked)
+{
+    // Rates that grow 2480 and 4.2 times, fall to a sixth and rise by half: found past
+    // offsets of ten digits.
+    Config("USD=USD,0,1\nEUR=EUR,1,1\nGBP=GBP,1,1\nJPY=JPY,1,1\nCHF=CHF,1,1\n",
+           "file=c:rates.txt\nstart=2147483000\n");
+    std::string page = "EUR 2232 GBP 3.36 JPY 25 CHF 1.425\n";
+    int fd = open(scratch.CPath("rates.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(pwrite(fd, page.data(), page.size(), 2147483000), static_cast<ssize_t>(page.size()));
+    close(fd);
+    RunResult r = scratch.Run({"/T"});   // (the page is too large for Trial's look at every file)
+    for (const std::string& line : Lines(r.out))
+        EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("x2480 !\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("x4.2 !\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("/6 !\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("+50.00 %\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3 rates change by more than a factor of two: check them.\n"), std::string::npos) << r.out;
+}
+
+TEST_F(TrialRun, OnATerminalItStopsAfterEachScreenful)
+{
+    std::string values = "USD=USD,0,1\n";
+    for (const char* name : {"EUR", "GBP", "JPY", "CHF"})
+        values += std::string(name) + "=" + name + ",1,1\n";
+    Config(values);
+    scratch.Write(scratch.CPath("rates.txt"), std::string("EUR 0.9 GBP 0.8 JPY 150 CHF 0.95\n"));
+    struct winsize size = {};
+    size.ws_row = 8;
+    size.ws_col = 80;
+    int terminal;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid == 0) {
+        if (chdir(scratch.root.c_str()) != 0)
+            _exit(120);
+        setenv("KAMBIO_DRIVE_C", scratch.driveC.c_str(), 1);
+        execl((scratch.program + "/kambio").c_str(), "kambio", "/T", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string shown;
+    int pauses = 0;
+    for (int waited = 0; waited < 400; waited++) {
+        struct pollfd query = {terminal, POLLIN, 0};
+        if (poll(&query, 1, 25) <= 0)
+            continue;
+        char buffer[512];
+        ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        shown.append(buffer, static_cast<size_t>(got));
+        while (shown.size() >= 23 && shown.compare(shown.size() - 23, 23, "-- More: press a key --") == 0) {
+            // Seven lines stood on the screen of eight before the question.
+            size_t before = shown.rfind("-- More", shown.size() - 24);
+            std::string screen = shown.substr(before == std::string::npos ? 0 : before, shown.size() - 23 - (before == std::string::npos ? 0 : before));
+            EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 7) << screen;
+            pauses++;
+            ssize_t put = write(terminal, " ", 1);
+            (void)put;
+            shown += "[key]";
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_GE(pauses, 2) << shown;
+    EXPECT_NE(shown.find("A real run would end with status 0"), std::string::npos) << shown;
+    // Into a pipe or a file it never stops.
+    RunResult piped = Trial(scratch);
+    EXPECT_EQ(piped.out.find("-- More"), std::string::npos);
+}
+
+TEST(Trial, AUtf16PageReadsAsItsBytePage)
+{
+    Scratch bytes, wide;
+    for (Scratch* s : {&bytes, &wide}) {
+        s->Write(s->CPath("_DAT/CALC.ENV"), ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV"));
+        s->Write(s->ConfigPath(), ReadFile(Examples + "/palmtop/kambio.cfg"));
+    }
+    const std::string page = ReadFile(Examples + "/palmtop/c/RATES/RATES.HTM");
+    bytes.Write(bytes.CPath("RATES/RATES.HTM"), page);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : page)
+        utf16 += std::string(1, c) + '\0';
+    wide.Write(wide.CPath("RATES/RATES.HTM"), utf16);
+    RunResult trial = Trial(wide);
+    EXPECT_NE(trial.out.find("Rate file      c:\\rates\\rates.htm (UTF-16 LE), from byte 0"), std::string::npos) << trial.out;
+    EXPECT_NE(trial.out.find("16 of 16 search texts found"), std::string::npos) << trial.out;
+    ASSERT_EQ(bytes.Run().status, 0);
+    ASSERT_EQ(wide.Run().status, 0);
+    EXPECT_TRUE(SameBytes(wide.Read(wide.CPath("_DAT/CALC.ENV")), bytes.Read(bytes.CPath("_DAT/CALC.ENV"))));
 }
 
 TEST(Usage, TellsHowToCallTheProgramAndTouchesNothing)

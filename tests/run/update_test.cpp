@@ -58,15 +58,27 @@ std::string ExpectedEnv(const std::string& original, const Sample& s)
     return Image(image);
 }
 
+// A sample of examples/samples runs as it is shipped: its folder copied as it stands to
+// C:\RATES, which its configuration names, and the program beside its KAMBIO.CFG there.
+// The demo's configuration stands beside the program, its page below drive C:.
 void RunSamples(const std::vector<Sample>& samples)
 {
     for (const Sample& s : samples) {
         const std::string env = ReadFile(s.env);
         Scratch scratch;
         scratch.Write(scratch.CPath("_DAT/CALC.ENV"), env);
-        scratch.Write(scratch.CPath(s.pageAt), ReadFile(s.page));
-        scratch.Write(scratch.ConfigPath(), ReadFile(s.config));
-        RunResult r = scratch.Run();
+        RunResult r;
+        std::filesystem::path config(s.config);
+        if (config.parent_path().parent_path().filename() == "samples") {
+            for (const auto& file : std::filesystem::directory_iterator(config.parent_path()))
+                scratch.Write(scratch.CPath("RATES/" + file.path().filename().string()), ReadFile(file.path().string()));
+            r = scratch.RunCopyAt(scratch.CPath("RATES/kambio"), scratch.driveC);
+            EXPECT_EQ(r.out.find("Creating configuration file"), std::string::npos) << s.what << ": KAMBIO.CFG is found";
+        } else {
+            scratch.Write(scratch.CPath(s.pageAt), ReadFile(s.page));
+            scratch.Write(scratch.ConfigPath(), ReadFile(s.config));
+            r = scratch.Run();
+        }
         EXPECT_EQ(r.status, 0) << s.what << "\n" << r.err;
         EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), ExpectedEnv(env, s))) << s.what;
         EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/calc.bak")), env)) << s.what;
@@ -109,7 +121,7 @@ TEST(Update, ListsAsTheWorldWritesThemUpdateCalcToTheExpectedBytes)
     const std::string europe = samples + "europe-calc/CALC.ENV";
     RunSamples({
         {"the Czech National Bank's list: crowns per 1, 100 or 1000 units, decimal commas",
-         samples + "cnb-daily/KAMBIO.CFG", samples + "cnb-daily/DENNI_KURZ.TXT", "rates/kurzy.txt", EKoruna, 24, 24, 1,
+         samples + "cnb-daily/KAMBIO.CFG", samples + "cnb-daily/KURZY.TXT", "rates/kurzy.txt", EKoruna, 24, 24, 1,
          {{EDollar, 23.458, 1.02310512405150, 1}, {EEuro, 24.475, 0.980592441266599, 1},
           {EForint, 6.040, 397.350993377483, 100}, {EZloty, 5.731, 4.18775082882568, 1},
           {EPound, 29.431, 0.815466684788149, 1}, {ESwissFranc, 26.422, 0.908333964120808, 1},
@@ -118,7 +130,7 @@ TEST(Update, ListsAsTheWorldWritesThemUpdateCalcToTheExpectedBytes)
           {EWon, 1.614, 1486.98884758364, 100}, {EKrona, 2.133, 11.2517580872011, 1}},
          europe},
         {"the Bank of Russia's XML: windows-1251 on one line, roubles per Nominal, decimal commas",
-         samples + "cbr-daily/KAMBIO.CFG", samples + "cbr-daily/XML_DAILY.XML", "rates/cbrdaily.xml", ERuble, 102, 102, 1,
+         samples + "cbr-daily/KAMBIO.CFG", samples + "cbr-daily/CBRDAILY.XML", "rates/cbrdaily.xml", ERuble, 102, 102, 1,
          {{EDollar, 99.4486, 1.02565546422976, 1}, {EEuro, 103.6327, 0.984245320251233, 1},
           {EKoruna, 41.2395, 24.7335685447205, 10}, {EForint, 25.8174, 395.082386297613, 100},
           {EZloty, 24.2847, 4.20017541909103, 1}, {EPound, 125.3462, 0.813746248390458, 1},

@@ -104,8 +104,10 @@ std::string Drain(int fd)
     return text;
 }
 
-// Forks; the child gets the pipes, the scratch environment and runs child().
-RunResult Spawn(const Scratch& scratch, const std::string* input, bool merge, const std::function<void()>& child)
+// Forks; the child gets the pipes, the scratch environment and runs child() in folder
+// (none: the scratch root).
+RunResult Spawn(const Scratch& scratch, const std::string* input, bool merge, const std::function<void()>& child,
+                const std::string* folder = nullptr)
 {
     int outPipe[2], errPipe[2], inPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0)
@@ -125,7 +127,7 @@ RunResult Spawn(const Scratch& scratch, const std::string* input, bool merge, co
         dup2(merge ? outPipe[1] : errPipe[1], 2);
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0]})
             close(fd);
-        if (chdir(scratch.root.c_str()) != 0)
+        if (chdir(folder != nullptr ? folder->c_str() : scratch.root.c_str()) != 0)
             _exit(120);
         setenv("KAMBIO_DRIVE_C", scratch.driveC.c_str(), 1);
         child();
@@ -160,6 +162,23 @@ RunResult Scratch::Run(const std::vector<std::string>& args, const std::string* 
         execv(binary.c_str(), argv.data());
         _exit(127);
     });
+}
+
+RunResult Scratch::RunCopyAt(const std::string& binary, const std::string& folder, const std::vector<std::string>& args,
+                             const std::string* input) const
+{
+    fs::create_directories(fs::path(binary).parent_path());
+    fs::copy_file(KAMBIO_BINARY, binary, fs::copy_options::overwrite_existing);
+    fs::permissions(binary, fs::perms::owner_all);
+    return Spawn(*this, input, false, [&] {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(binary.c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }, &folder);
 }
 
 RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const std::string* input) const

@@ -32,6 +32,9 @@ public:
     // Runs the program copy with arguments; input is standard input (none: /dev/null).
     RunResult Run(const std::vector<std::string>& args = {}, const std::string* input = nullptr,
                   bool merge = false) const;
+    // Runs a copy of the program put at binary (a path below root), from the folder folder.
+    RunResult RunCopyAt(const std::string& binary, const std::string& folder, const std::vector<std::string>& args = {},
+                        const std::string* input = nullptr) const;
     // Runs body in a forked child with the scratch drive and folder in place, collecting
     // its output; the child ends with body's exit or with status 0 when body returns.
     RunResult RunChild(const std::function<void()>& body, bool merge = false, const std::string* input = nullptr) const;
