@@ -437,7 +437,7 @@ int16_t FindConfigKey(const char* section, const char* key, int16_t* line, int16
             lastSection = entry->section;
             inSection = strcmp(lastSection, section) == 0;
         }
-        if (!inSection || strcmp(entry->key, key) != 0)
+        if (!inSection || entry->key[0] != key[0] || strcmp(entry->key, key) != 0)
             continue;
         if (count == 0)
             *line = entry->line;

@@ -38,9 +38,10 @@ const uint16_t ConfigRestLimit = KAMBIO_CONFIG_REST;
 #endif
 const int16_t MaxPathLength = KAMBIO_MAX_PATH;
 
-// Longest path of the PC's own that a DOS path maps to, terminator included; a DOS path
-// whose PC path would be longer is refused as a file that cannot be opened, never
-// shortened. At least KAMBIO_MAX_PATH.
+// Longest path of the operating system's own calls, terminator included: on a PC the path
+// of its own that a DOS path maps to (a DOS path whose PC path would be longer is refused
+// as a file that cannot be opened, never shortened), on DOS the DOS path itself (the DOS
+// build sets it so). At least KAMBIO_MAX_PATH.
 #ifndef KAMBIO_HOST_PATH
 #define KAMBIO_HOST_PATH 4096
 #endif
