@@ -22,9 +22,15 @@ print("%-22s %8.1f MB/s" % ("plain read:", plain / 1e6))
 PY
 
 if command -v valgrind >/dev/null 2>&1; then
-    for extra in "" "DecimalMark=." "WholeWords=1"; do
+    # The configuration as written, then with one of the settings that change the scan: a
+    # decimal mark, whole words, an end text the page lacks (the whole page is scanned),
+    # and one currency's number taken before its text.
+    for extra in "" "DecimalMark=." "WholeWords=1" "end=</nowhere>" "JPY=JPY,-1,1"; do
         cp "$work/CALC.ORIG" "$work/c/_DAT/CALC.ENV"
-        sed "s/^start=0\r\$/start=0\r\n$extra\r/" "$work/kambio.cfg" >"$work/prog/kambio.cfg"
+        case "$extra" in
+            JPY=*) sed "s/^JPY=JPY,1,1\r\$/$extra\r/" "$work/kambio.cfg" >"$work/prog/kambio.cfg" ;;
+            *) sed "s|^start=0\r\$|start=0\r\n$extra\r|" "$work/kambio.cfg" >"$work/prog/kambio.cfg" ;;
+        esac
         KAMBIO_DRIVE_C="$work/c" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
             "$work/prog/kambio" </dev/null >/dev/null 2>"$work/valgrind.log"
         total=$(grep -E '^(summary|totals):' "$work/callgrind.out" | head -1 | awk '{print $2}')

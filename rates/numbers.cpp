@@ -344,6 +344,46 @@ void StartNumber(NumberReader* reader, char mark, const char* endText, bool watc
     reader->endAt = reader->endText;
 }
 
+int32_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int32_t count)
+{
+    if (reader->endText != 0 || reader->heldCount != 0)
+        return 0;
+    int32_t k = 0;
+    if (reader->state == PlainSeek) {
+        while (k < count && !IsDigitByte(from[k]))
+            k++;
+    } else if (reader->state == Seek) {
+        // All but a digit, the decimal mark, a minus sign and the '&' that may begin an
+        // HTML blank (whose digits must not start a number).
+        uint8_t mark = static_cast<uint8_t>(reader->mark);
+        while (k < count && !IsDigitByte(from[k]) && from[k] != mark && from[k] != '-' && from[k] != '&')
+            k++;
+    }
+    return k;
+}
+
+int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count)
+{
+    bool plain = reader->state == PlainNumber;
+    bool digits = reader->state == Whole || reader->state == Fraction || reader->state == Exponent;
+    if (reader->endText != 0 || reader->heldCount != 0 || !(plain || digits))
+        return 0;
+    int32_t k = 0;
+    for (; k < count; k++) {
+        uint8_t c = from[k];
+        if (plain ? !IsNumberChar(c) || reader->length == NumberLimit : !IsDigitByte(c))
+            break;
+        if (!plain && reader->length >= NumberLimit - 1)
+            break;   // the next one makes it too long: FeedNumber says so
+        KeepPage(reader, c);
+        if (c != ',') {
+            reader->text[reader->length++] = static_cast<char>(c);
+            reader->text[reader->length] = '\0';
+        }
+    }
+    return k;
+}
+
 NumberFeed FeedNumber(NumberReader* reader, int16_t byte)
 {
     if (reader->mark == 0)

@@ -58,6 +58,15 @@ struct NumberReader {
 void StartNumber(NumberReader* reader, char mark, const char* endText, bool watching);
 // Feeds the next byte of the page, or EndOfStream.
 NumberFeed FeedNumber(NumberReader* reader, int16_t byte);
+// How many of the count bytes at from the reader would pass over without their changing
+// anything, when it waits before a number with nothing held and no end text to watch; 0
+// otherwise. A reader of the page may pass them by itself.
+int32_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int32_t count);
+// How many of the count bytes at from the reader takes into the number it is reading as
+// feeding them one by one would (digits, and in the plain reading points and commas),
+// up to the first that may change more; 0 when it reads no number, holds bytes or watches
+// for an end text.
+int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count);
 // The number's text, as the decimal conversion reads it (after NumberEnded).
 inline const char* NumberText(const NumberReader* reader)
 {

@@ -744,8 +744,19 @@ void FeedPassedBytes(int32_t count)
         FeedPassed(passed.pending[i]);
     passed.pendingCount = static_cast<int16_t>(passed.pendingCount - fromPending);
     memmove(passed.pending, passed.pending + fromPending, static_cast<size_t>(passed.pendingCount));
-    for (int32_t i = fromPending; i < count; i++)
-        FeedPassed(*passed.from++);
+    // The runs of bytes that only pass, or only join the number being read, are taken
+    // whole; each other byte is fed.
+    for (int32_t left = count - fromPending; left > 0;) {
+        int32_t run = BytesPassedOver(&passed.reader, passed.from, left);
+        if (run == 0)
+            run = TakeNumberRun(&passed.reader, passed.from, left);
+        if (run == 0) {
+            FeedPassed(*passed.from);
+            run = 1;
+        }
+        passed.from += run;
+        left -= run;
+    }
 }
 
 // Before the block is read over: its bytes are fed but its last holdBack, which wait.
