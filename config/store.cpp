@@ -83,8 +83,9 @@ bool IsHeaderEntry(const ConfigEntry* entry)
 }
 
 // True when a value would read back differently without its quotes: white space or a
-// quote at its ends, or, for a plain line, a text that would read back as a header.
-bool NeedsQuotes(const char* value, bool plain)
+// quote at its ends, or a line that would read back as a header (key: empty for a plain
+// line).
+bool NeedsQuotes(const char* value, const char* key)
 {
     size_t length = strlen(value);
     if (length == 0)
@@ -95,7 +96,11 @@ bool NeedsQuotes(const char* value, bool plain)
         return true;
     if (length >= 2 && first == '\'' && last == '\'')
         return true;
-    return plain && length >= 2 && first == '[' && last == ']';
+    // A line that begins with '[' and ends with ']' reads back as a header: a plain one
+    // of two characters or more, and a key line whose key begins with '['.
+    if (last != ']')
+        return false;
+    return key[0] == '\0' ? length >= 2 && first == '[' : key[0] == '[';
 }
 
 // Writes the entry's line: its text, the bytes a NUL hid in it, and the line end.
@@ -107,7 +112,7 @@ bool WriteEntry(TextFile* file, const ConfigEntry* entry)
         written = WriteTextFormat(file, "[%s]%s", entry->section, end);
     } else {
         bool plain = entry->key[0] == '\0';
-        const char* quote = NeedsQuotes(entry->value, plain) ? "'" : "";
+        const char* quote = NeedsQuotes(entry->value, entry->key) ? "'" : "";
         // A plain line's value holds '=' only when its line began with '=': it is written
         // so again, or it would read back split at its own '='.
         if (plain && strchr(entry->value, '=') != nullptr)

@@ -52,6 +52,7 @@ TEST_F(Store, SavesEveryLineNormalised)
          ";CalcName=FileName,numbers,factor\r\n; note\r\n# x\r\nk=v ; tail\r\n"},
         {"headers", "[]\n[\n[a] x\n  [ sp ]  \n['q']\n[a=b]\n[x]\n", "[]\r\n[\r\n[a] x\r\n[ sp ]\r\n['q']\r\n[a=b]\r\n[x]\r\n"},
         {"a plain line naming its section is a header", "[S]\nS\nk=1\n", "[S]\r\n[S]\r\nk=1\r\n"},
+        {"a key line that would read back as a header keeps its quotes", "[a='[x]'\n[b=x]y\n", "[a='[x]'\r\n[b=x]y\r\n"},
         {"300 characters are two lines", long300 + "\nnext\n", long300.substr(0, 255) + "\r\n" + long300.substr(255) + "\r\nnext\r\n"},
         {"a line of exactly 255 characters is one line", long300.substr(0, 255) + "\nnext\n",
          long300.substr(0, 255) + "\r\nnext\r\n"},
