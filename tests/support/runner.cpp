@@ -150,18 +150,26 @@ RunResult Spawn(const Scratch& scratch, const std::string* input, bool merge, co
 
 }  // namespace
 
+namespace {
+
+// Starts binary with the arguments in place of the child.
+[[noreturn]] void Exec(const std::string& binary, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
 RunResult Scratch::Run(const std::vector<std::string>& args, const std::string* input, bool merge) const
 {
     std::string binary = program + "/kambio";
-    return Spawn(*this, input, merge, [&] {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(binary.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    });
+    return Spawn(*this, input, merge, [&] { Exec(binary, args); });
 }
 
 RunResult Scratch::RunCopyAt(const std::string& binary, const std::string& folder, const std::vector<std::string>& args,
@@ -170,15 +178,7 @@ RunResult Scratch::RunCopyAt(const std::string& binary, const std::string& folde
     fs::create_directories(fs::path(binary).parent_path());
     fs::copy_file(KAMBIO_BINARY, binary, fs::copy_options::overwrite_existing);
     fs::permissions(binary, fs::perms::owner_all);
-    return Spawn(*this, input, false, [&] {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(binary.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }, &folder);
+    return Spawn(*this, input, false, [&] { Exec(binary, args); }, &folder);
 }
 
 RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const std::string* input) const
