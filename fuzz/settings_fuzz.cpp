@@ -56,6 +56,21 @@ double ReadReal(const std::string& text)
     return strtod(text.substr(from, p - from).c_str(), nullptr);
 }
 
+// The position field as a 32-bit number (the settings' reading, modulo 2^32).
+int32_t ReadWidePosition(const std::string& text)
+{
+    size_t p = 0;
+    while (p < text.size() && IsSpace(text[p]))
+        p++;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+        negative = text[p++] == '-';
+    uint32_t number = 0;
+    for (; p < text.size() && isdigit(static_cast<unsigned char>(text[p])); p++)
+        number = number * 10 + static_cast<uint32_t>(text[p] - '0');
+    return static_cast<int32_t>(negative ? 0u - number : number);
+}
+
 int16_t ReadPosition(const std::string& text)
 {
     size_t p = 0;
@@ -80,15 +95,26 @@ struct ModelSlot {
     bool reversed = false;
 };
 
-// What the settings make of the values; gives the message a run must end with, or an
-// empty text when it goes on.
-std::string Model(const std::vector<std::string>& values, const std::vector<bool>& hasEntry, ModelSlot* slots, int* base)
+// What the settings make of the values (each key's lines, the first the one that counts);
+// gives the message a run must end with, or an empty text when it goes on, and in warned
+// what it says on the error stream before that.
+std::string Model(const std::vector<std::string>& values, const std::vector<std::vector<int>>& lines, ModelSlot* slots,
+                  int* base, std::string* warned)
 {
     *base = -1;
     for (int slot = 0; slot < CalcSlots; slot++) {
-        if (CalcNames[slot][0] == '\0' || !hasEntry[slot])
+        if (CalcNames[slot][0] == '\0' || lines[slot].empty())
             continue;
         const std::string& value = values[slot];
+        if (lines[slot].size() > 1)
+            *warned += std::string(CalcNames[slot]) + " has two entries in [defaultV], in lines " +
+                       std::to_string(lines[slot][0]) + " and " + std::to_string(lines[slot][1]) + ": line " +
+                       std::to_string(lines[slot][0]) + " is used\n";
+        if (value == "Name,1,1.0") {
+            *warned += std::string(CalcNames[slot]) + "=Name,1,1.0 in [defaultV] is a placeholder to edit: " +
+                       CalcNames[slot] + " is not converted\n";
+            continue;   // the questions' placeholder is not used
+        }
         std::vector<std::string> fields;
         size_t p = 0, entryEnd = value.size();
         while (p < value.size() && fields.size() < 3) {
@@ -111,13 +137,24 @@ std::string Model(const std::vector<std::string>& values, const std::vector<bool
             return "Badly formed cfg entry: " + entry + "\n";
         for (char c : fields[0])
             m.search += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        // -1 to -8 written with a minus: a number before the text.
+        int32_t wide = ReadWidePosition(fields[1]);
+        size_t q = 0;
+        while (q < fields[1].size() && IsSpace(fields[1][q]))
+            q++;
+        bool minus = q < fields[1].size() && fields[1][q] == '-';
+        if (q < fields[1].size() && (fields[1][q] == '+' || fields[1][q] == '-'))
+            q++;
+        bool digits = q < fields[1].size() && isdigit(static_cast<unsigned char>(fields[1][q]));
         m.position = ReadPosition(fields[1]);
-        if (m.position < 0)
+        if (minus && wide < -8)
+            return "Position value must be from -8 to -1 for a number before the text in cfg entry " + entry + "\n";
+        if (m.position < 0 && !(minus && digits && wide >= -8 && wide < 0))
             return "Postion value must be > 0 for cfg entry " + entry + "\n";
         if (fields.size() < 3)
             return "Missing multiplication factor in cfg entry " + entry + "\n";
         std::string factor = fields[2];
-        size_t q = 0;
+        q = 0;
         while (q < factor.size() && IsSpace(factor[q]))
             q++;
         m.reversed = q < factor.size() && factor[q] == '/';
@@ -146,6 +183,13 @@ std::string Model(const std::vector<std::string>& values, const std::vector<bool
     return "";
 }
 
+// Says what the run did against the model, and stops.
+[[noreturn]] void Fail(const char* what, const std::string& wanted, const std::string& got)
+{
+    fprintf(stderr, "%s: the model says\n%s\nthe run said\n%s\n", what, wanted.c_str(), got.c_str());
+    abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -164,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The input's lines, each a key chosen by its first byte and the rest as its value.
     std::string config = "[default]\r\nfile=c:rates.txt\r\n[defaultV]\r\n";
     std::vector<std::string> values(CalcSlots);
-    std::vector<bool> hasEntry(CalcSlots, false);
+    std::vector<std::vector<int>> lines(CalcSlots);
+    int line = 3;   // the lines of the job section and the values section's header
     size_t at = 0;
     while (at < size) {
         size_t end = at;
@@ -177,10 +222,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 value += (data[i] == '\r' || data[i] == 0 || data[i] == 0x1A || data[i] == '\'') ? 'x' : static_cast<char>(data[i]);
             value = Trim(value);
             config += std::string(key) + "=" + value + "\r\n";
+            line++;
             for (int slot = 0; slot < CalcSlots; slot++)
-                if (strcmp(CalcNames[slot], key) == 0 && !hasEntry[slot]) {
-                    values[slot] = value;   // the first line of the key counts
-                    hasEntry[slot] = true;
+                if (strcmp(CalcNames[slot], key) == 0) {
+                    if (lines[slot].empty())
+                        values[slot] = value;   // the first line of the key counts
+                    lines[slot].push_back(line);
                 }
         }
         at = end + 1;
@@ -189,7 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ModelSlot model[CalcSlots];
     int modelBase = -1;
-    std::string fault = Model(values, hasEntry, model, &modelBase);
+    std::string warned;
+    std::string fault = Model(values, lines, model, &modelBase, &warned);
 
     static CurrencyRecord records[CalcSlotCount];
     static JobSettings job;
@@ -211,11 +259,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string err = ReadBytes(errPath);
 
     if (!fault.empty()) {
-        if (returned || SimTrappedStatus() != 3 || err != fault + "Press any key to exit...")
-            abort();
+        if (returned || SimTrappedStatus() != 3 || err != warned + fault + "Press any key to exit...")
+            Fail("a faulty values section", warned + fault, err);
     } else {
-        if (!returned || !err.empty())
-            abort();
+        if (!returned || err != warned)
+            Fail("a values section without fault", warned, err);
         for (int slot = 0; slot < CalcSlots; slot++) {
             const CurrencyRecord& r = records[slot];
             const ModelSlot& m = model[slot];
