@@ -689,7 +689,8 @@ struct NumbersPassed {
     int16_t holdBack;                // bytes of a block's end that wait: the longest text, less one
     NumberReader reader;
     PassedNumber kept[NumbersBeforeLimit];   // the last ones, the oldest overwritten
-    int16_t keptCount;               // numbers passed so far (up to wanted are kept)
+    int16_t keptCount;               // numbers passed so far, held below twice the ring's size
+                                     // once it is full, so that it never wraps on a long page
     const uint8_t* from;             // the next byte of the block to feed
     uint8_t pending[NumberHeldRoom + TextLineLimit];   // earlier bytes not fed yet
     int16_t pendingCount;
@@ -732,6 +733,8 @@ void FeedPassed(uint8_t byte)
     do {
         KeepNumber(r, &passed.kept[passed.keptCount % NumbersBeforeLimit]);
         passed.keptCount++;
+        if (passed.keptCount == 2 * NumbersBeforeLimit)
+            passed.keptCount = NumbersBeforeLimit;   // the same place in the ring, and still full
     } while (StartAfterNumber(r));
 }
 

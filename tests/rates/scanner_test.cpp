@@ -286,6 +286,12 @@ TEST(ScanRateFile, APositionBelowZeroTakesANumberBeforeTheText)
     // Numbers and texts across the stream's blocks.
     std::string page = std::string(static_cast<size_t>(StreamBufferSize) - 3, ' ') + "12.5 USD " + std::string(70000, ' ') + "9 EUR";
     Check({{"across blocks", page, {{"USD", -1}, {"EUR", -2}}, nullptr, 0, 0, "result 0\nN0 5 12.5\nN1 5 12.5\n"}});
+    // More numbers before a text than a 16-bit count holds.
+    std::string many;
+    for (int i = 0; i < 40000; i++)
+        many += std::to_string(i % 9 + 1) + " ";
+    Check({{"after 40,000 numbers", many + "USD", {{"USD", -1}, {"USD", -8}}, nullptr, 0, 0,
+            "result 0\nN0 5 4\nN1 5 6\n"}});
 }
 
 TEST(ScanRateFile, TheEndTextStopsTheScan)
