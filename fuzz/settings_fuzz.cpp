@@ -71,20 +71,10 @@ int32_t ReadWidePosition(const std::string& text)
     return static_cast<int32_t>(negative ? 0u - number : number);
 }
 
+// The position field as the settings keep it: the low 16 bits of the 32-bit reading.
 int16_t ReadPosition(const std::string& text)
 {
-    size_t p = 0;
-    while (p < text.size() && IsSpace(text[p]))
-        p++;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
-        negative = text[p++] == '-';
-    uint32_t number = 0;
-    for (; p < text.size() && isdigit(static_cast<unsigned char>(text[p])); p++)
-        number = number * 10 + static_cast<uint32_t>(text[p] - '0');
-    if (negative)
-        number = 0u - number;
-    return static_cast<int16_t>(static_cast<uint16_t>(number & 0xFFFF));
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(ReadWidePosition(text)) & 0xFFFF));
 }
 
 struct ModelSlot {
