@@ -11,6 +11,7 @@ enum ExitStatus {
     ExitRateNumber = 5,          // a number in the rate file is missing, too long or not above 0
     ExitCalcRewrite = 6,         // rewriting the Calc file failed
     ExitBaseRates = 7,           // the base currency's rates in Calc cannot anchor the computation
+    ExitScanCheck = 70,          // a checking build (KAMBIO_SCAN_CHECK) met a remembered step the matchers do not take
     ExitOutOfMemory = 99,        // memory ran out in the configuration store
     ExitInsertFailed = 255       // an insertion into the configuration store was given up
 };

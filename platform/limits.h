@@ -85,9 +85,16 @@ const uint32_t NoOffset = 0xFFFFFFFFUL;
 
 // ---- The scanner's step cache ----
 
-// States the scanner remembers the steps of, the unknown one included: 4 to 256.
+// States the scanner remembers the steps of, the unknown one included: 4 to 256 (the two
+// quiet states, one more and the unknown one at least; numbered in a byte at most).
 #ifndef KAMBIO_SCAN_STATES
 #define KAMBIO_SCAN_STATES 64
+#endif
+
+// The PC's step loop follows a stretch of at least this many bytes in four chains side
+// by side (platform/host/steps.h): 64 to 65,536.
+#ifndef KAMBIO_SCAN_SPLIT
+#define KAMBIO_SCAN_SPLIT 4096
 #endif
 
 // ---- One run at a time (PC builds) ----
@@ -105,5 +112,6 @@ static_assert(KAMBIO_STREAM_BUFFER >= KAMBIO_STREAM_LEAST && KAMBIO_STREAM_BUFFE
               "KAMBIO_STREAM_BUFFER: the least block to 65,536");
 static_assert(KAMBIO_CONFIG_REST >= 1 && static_cast<long>(KAMBIO_CONFIG_REST) <= 32767L, "KAMBIO_CONFIG_REST: 1 to 32,767");
 static_assert(KAMBIO_SCAN_STATES >= 4 && KAMBIO_SCAN_STATES <= 256, "KAMBIO_SCAN_STATES: 4 to 256");
+static_assert(KAMBIO_SCAN_SPLIT >= 64 && static_cast<long>(KAMBIO_SCAN_SPLIT) <= 65536L, "KAMBIO_SCAN_SPLIT: 64 to 65,536");
 
 #endif

@@ -165,6 +165,27 @@ void PushBackStreamByte(ByteStream* stream, int16_t byte);
 // Closes the stream; false when a read or the close reported an error.
 bool CloseByteStream(ByteStream* stream);
 
+// ---- The scan's step loop ---------------------------------------------------------
+
+// What the step loop (steps.h, one form for each machine) is given and gives:
+// - the state at its first byte, and where it stopped the state there;
+// - the end of the bytes, where the byte 0 stands as a sentinel (no row holds a step of
+//   the byte 0, so that the loop stops there), and the steps of the byte 0 by state, for
+//   a 0 in the page;
+// - how many of the first states are quiet, states from which most bytes lead back to
+//   themselves, which the loop may pass faster;
+// - when the page has such bytes, the bytes that lead every state outside a comment to
+//   one state, the guess (resets[b] is guess for them): after one, the loop may guess
+//   that state. No other result depends on these last three.
+struct StepWalk {
+    uint8_t state;
+    uint8_t quietCount;
+    uint8_t guess;
+    const uint8_t* end;
+    const uint8_t* nul;
+    const uint8_t* resets;   // none: no guess
+};
+
 // ---- Text files (DOS text mode: CR dropped and Ctrl-Z ends on reading, LF written as CR LF) ----
 
 // Opens an existing file for reading as text; none when it cannot.

@@ -1,0 +1,70 @@
+// The scan's step loop on the palmtop (platform/dos/steps.h).
+#include "platform/dos/steps.h"
+
+uint8_t stepRows[KAMBIO_SCAN_STATES * 256L];
+
+namespace {
+
+const uint16_t UnknownSteps = static_cast<uint16_t>(static_cast<uint16_t>(KAMBIO_SCAN_STATES - 1) << 8);
+
+// A step's place in the rows: the state in the high byte, the byte read in the low one,
+// so that the loop keeps both in one register.
+union StepIndex {
+    uint16_t whole;
+    struct {
+        uint8_t byte;
+        uint8_t state;
+    } part;
+};
+
+}  // namespace
+
+// Eight bytes a pass: the unknown state keeps every byte, so that the test after the
+// eight finds it, and the eight are then taken again one at a time up to the one whose
+// step is not known. A function of its own, so that the compiler holds the state and the
+// byte in the two halves of one base register for this loop alone.
+uint8_t* FollowSteps(uint8_t* p, StepWalk* walk)
+{
+    StepIndex at;
+    at.part.state = walk->state;
+    for (;;) {
+        uint16_t from;   // the pass's first state, in the high byte
+        do {
+            from = at.whole;
+            at.part.byte = p[0];
+            at.part.state = stepRows[at.whole];
+            at.part.byte = p[1];
+            at.part.state = stepRows[at.whole];
+            at.part.byte = p[2];
+            at.part.state = stepRows[at.whole];
+            at.part.byte = p[3];
+            at.part.state = stepRows[at.whole];
+            at.part.byte = p[4];
+            at.part.state = stepRows[at.whole];
+            at.part.byte = p[5];
+            at.part.state = stepRows[at.whole];
+            at.part.byte = p[6];
+            at.part.state = stepRows[at.whole];
+            at.part.byte = p[7];
+            at.part.state = stepRows[at.whole];
+            p += 8;
+        } while (at.whole < UnknownSteps);   // the unknown state is the last
+        p -= 8;
+        at.whole = from;
+        for (;;) {
+            at.part.byte = *p;
+            uint8_t next = stepRows[at.whole];
+            if (next == KAMBIO_SCAN_STATES - 1)
+                break;
+            at.part.state = next;
+            p++;
+        }
+        // A 0 in the page whose step is known: on with it.
+        if (*p != 0 || p == walk->end || walk->nul[at.part.state] == KAMBIO_SCAN_STATES - 1)
+            break;
+        at.part.state = walk->nul[at.part.state];
+        p++;
+    }
+    walk->state = at.part.state;
+    return p;
+}

@@ -1,0 +1,318 @@
+// The matching rules of the scan (see matchers.h): setting up the matchers, stepping
+// them a byte at a time, dropping a found one, and their positions.
+#include "rates/matchers.h"
+
+#include <string.h>
+
+MatcherTable matcherTable;
+
+namespace {
+
+// Letters and digits, the bytes that continue a word; 1 for them, else 0.
+const uint8_t wordByte[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0,
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
+inline uint8_t UpperCase(int16_t c)
+{
+    return static_cast<uint8_t>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+}
+
+// Drops the id from the list of count ids; gives the new count.
+int16_t DropId(uint8_t* ids, int16_t count, uint8_t id)
+{
+    int16_t k = 0;
+    while (k < count && ids[k] != id)
+        k++;
+    if (k == count)
+        return count;
+    for (count--; k < count; k++)
+        ids[k] = ids[k + 1];
+    return count;
+}
+
+void ResetMatcher(int16_t index)
+{
+    Matcher* m = &matcherTable.matchers[index];
+    if (m->current != m->start)
+        matcherTable.begunCount = DropId(matcherTable.begun, matcherTable.begunCount, static_cast<uint8_t>(index));
+    m->current = m->start;
+}
+
+void SetUpMatcher(int16_t index, const char* text, int16_t kind)
+{
+    Matcher* m = &matcherTable.matchers[index];
+    m->start = text;
+    m->current = text;
+    m->kind = kind;
+    m->slotCount = 0;
+    m->exact = kind == EndMarker;
+    // Matchers are set up in ascending order: each goes to the end of its starter list,
+    // the list of its first byte upper-cased (the end text's too, which the byte itself
+    // then has to match).
+    uint8_t* link = &matcherTable.firstStarter[UpperCase(static_cast<uint8_t>(text[0]))];
+    while (*link != NoId)
+        link = &matcherTable.nextStarter[*link];
+    *link = static_cast<uint8_t>(index);
+    matcherTable.nextStarter[index] = NoId;
+    m->found = false;
+    m->startsWord = !m->exact && wordByte[static_cast<uint8_t>(text[0])] != 0;
+    m->endsWord = !m->exact && wordByte[static_cast<uint8_t>(text[strlen(text) - 1])] != 0;
+}
+
+// Feeds one character to the matchers from rangeStart up to rangeEnd, in ascending
+// order; gives the index of the first whose text it completes (the later ones keep their
+// state), or -1. A matcher that does not match is reset, and the character is not tested
+// again against the first character of its text.
+//
+// With whole words, a text that begins with a letter or digit does not start after one,
+// and a text that ends with one waits, complete, for the next character: when that
+// continues no word the text counts (the lowest index wins) and the character is given
+// back, otherwise the text is reset. Waiting texts leave the others to step on.
+int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
+{
+    if (rangeStart >= rangeEnd)
+        return -1;
+    // The range in ids, which are the matchers' indices.
+    uint8_t lowest = static_cast<uint8_t>(rangeStart);
+    uint8_t highest = static_cast<uint8_t>(rangeEnd - 1);
+    char upper = static_cast<char>(UpperCase(c));
+    bool word = wordByte[c] != 0;
+    uint8_t* begun = matcherTable.begun;
+    int16_t count = matcherTable.begunCount;
+    if (matcherTable.wholeWords) {
+        for (int16_t k = 0; k < count; k++) {
+            uint8_t id = begun[k];
+            Matcher* m = &matcherTable.matchers[id];
+            if (id < lowest || id > highest || *m->current != '\0')
+                continue;
+            if (!word) {
+                matcherTable.givenBack = true;
+                return id;
+            }
+            m->current = m->start;
+            count = DropId(begun, count, id);
+            k--;
+        }
+    }
+    // The begun matchers and the starters of the byte, merged in ascending order.
+    uint8_t stepped[MatcherCapacity];
+    int16_t steppedCount = 0;
+    int16_t found = -1;
+    bool skipWordStarts = matcherTable.wholeWords && matcherTable.afterWord;
+    int16_t k = 0;
+    uint8_t starter = matcherTable.firstStarter[static_cast<uint8_t>(upper)];
+    for (;;) {
+        uint8_t id = k < count ? begun[k] : NoId;
+        bool atStart = starter < id;
+        if (atStart)
+            id = starter;
+        if (id == NoId)
+            break;
+        if (starter == id)
+            starter = matcherTable.nextStarter[starter];
+        if (!atStart)
+            k++;
+        Matcher* m = &matcherTable.matchers[id];
+        if (id < lowest || id > highest || (atStart && m->startsWord && skipWordStarts)) {
+            if (!atStart)
+                stepped[steppedCount++] = id;   // outside the range: as it was
+            continue;
+        }
+        if (*m->current != (m->exact ? static_cast<char>(c) : upper)) {
+            m->current = m->start;
+            continue;
+        }
+        m->current++;
+        stepped[steppedCount++] = id;
+        if (*m->current == '\0' && !(matcherTable.wholeWords && m->endsWord)) {
+            found = id;
+            for (; k < count; k++)
+                stepped[steppedCount++] = begun[k];   // the later ones keep their state
+            break;
+        }
+    }
+    memcpy(begun, stepped, static_cast<size_t>(steppedCount));
+    matcherTable.begunCount = steppedCount;
+    if (matcherTable.wholeWords)
+        matcherTable.afterWord = word;
+    return found;
+}
+
+}  // namespace
+
+bool IsWordByte(uint8_t c)
+{
+    return wordByte[c] != 0;
+}
+
+void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
+{
+    matcherTable.begunCount = 0;
+    memset(matcherTable.firstStarter, NoId, sizeof matcherTable.firstStarter);
+    matcherTable.liveCount = 0;
+    matcherTable.firstCurrency = 0;
+    matcherTable.inComment = false;
+    matcherTable.wholeWords = job->wholeWords != 0;
+    matcherTable.afterWord = false;
+    matcherTable.givenBack = false;
+    if (job->skipComments != 0) {
+        SetUpMatcher(0, "-->", CommentClose);
+        SetUpMatcher(1, "<!--", CommentOpen);
+        matcherTable.liveCount = 2;
+        matcherTable.firstCurrency = 2;
+    }
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        records[slot].foundAt = NoOffset;
+        records[slot].context[0] = '\0';
+        records[slot].pageText[0] = '\0';
+        if (records[slot].state != Configured)
+            continue;
+        const char* text = records[slot].searchText;
+        int16_t i = matcherTable.firstCurrency;
+        while (i < matcherTable.liveCount &&
+               (matcherTable.matchers[i].start[0] != text[0] || strcmp(matcherTable.matchers[i].start, text) != 0))
+            i++;
+        if (i == matcherTable.liveCount) {
+            SetUpMatcher(i, text, Currency);
+            matcherTable.liveCount++;
+        }
+        Matcher* m = &matcherTable.matchers[i];
+        m->slots[m->slotCount++] = slot;
+    }
+    matcherTable.unfound = static_cast<int16_t>(matcherTable.liveCount - matcherTable.firstCurrency);
+    if (matcherTable.unfound > 0 && job->endText != nullptr && job->endText[0] != '\0') {
+        SetUpMatcher(matcherTable.liveCount, job->endText, EndMarker);
+        matcherTable.liveCount++;
+    }
+}
+
+int16_t WaitingAtEnd()
+{
+    if (!matcherTable.wholeWords || matcherTable.inComment)
+        return -1;
+    for (int16_t i = matcherTable.firstCurrency; i < matcherTable.liveCount; i++)
+        if (*matcherTable.matchers[i].current == '\0')
+            return i;
+    return -1;
+}
+
+int16_t StepTable(int16_t c)
+{
+    matcherTable.givenBack = false;
+    int16_t found = matcherTable.inComment ? StepMatchers(c, 0, 1)
+                                    : StepMatchers(c, matcherTable.firstCurrency > 0 ? 1 : 0, matcherTable.liveCount);
+    if (found < 0)
+        return -1;
+    if (matcherTable.matchers[found].kind >= Currency)
+        return found;
+    ResetMatcher(found);
+    matcherTable.inComment = matcherTable.matchers[found].kind == CommentOpen;
+    return -1;
+}
+
+void RemoveMatcher(int16_t d)
+{
+    Matcher* gone = &matcherTable.matchers[d];
+    uint8_t* link = &matcherTable.firstStarter[UpperCase(static_cast<uint8_t>(gone->start[0]))];
+    while (*link != d)
+        link = &matcherTable.nextStarter[*link];
+    *link = matcherTable.nextStarter[d];
+    gone->found = true;
+    matcherTable.unfound--;
+    for (int16_t k = 0; k < matcherTable.begunCount; k++) {
+        Matcher* m = &matcherTable.matchers[matcherTable.begun[k]];   // the found one among them
+        m->current = m->start;
+    }
+    matcherTable.begunCount = 0;
+}
+
+
+void CapturePosition(MatcherPosition* position)
+{
+    int16_t count = matcherTable.begunCount;
+    for (int16_t k = 0; k < count; k++) {
+        uint8_t id = matcherTable.begun[k];
+        const Matcher* m = &matcherTable.matchers[id];
+        position->places[k].id = id;
+        position->places[k].offset = static_cast<uint8_t>(m->current - m->start);
+    }
+    position->count = static_cast<uint8_t>(count);
+    position->inComment = matcherTable.inComment;
+    position->afterWord = matcherTable.wholeWords && matcherTable.afterWord && !matcherTable.inComment;
+}
+
+void RestorePosition(const MatcherPosition* position)
+{
+    for (int16_t k = 0; k < matcherTable.begunCount; k++) {
+        Matcher* m = &matcherTable.matchers[matcherTable.begun[k]];
+        m->current = m->start;
+    }
+    for (int16_t k = 0; k < position->count; k++) {
+        uint8_t id = position->places[k].id;
+        Matcher* m = &matcherTable.matchers[id];
+        m->current = m->start + position->places[k].offset;
+        matcherTable.begun[k] = id;
+    }
+    matcherTable.begunCount = position->count;
+    matcherTable.inComment = position->inComment;
+    matcherTable.afterWord = position->afterWord;
+}
+
+bool SamePosition(const MatcherPosition* a, const MatcherPosition* b)
+{
+    return a->count == b->count && a->inComment == b->inComment && a->afterWord == b->afterWord &&
+           memcmp(a->places, b->places, a->count * sizeof(MatcherPlace)) == 0;
+}
+
+void DropFromPosition(MatcherPosition* position, uint8_t id)
+{
+    MatcherPlace* place = position->places;
+    MatcherPlace* end = place + position->count;
+    while (place->id != id)
+        place++;
+    position->count--;
+    for (end--; place != end; place++)
+        *place = place[1];
+}
+
+bool QuietInComment(const MatcherPosition* position)
+{
+    return position->inComment &&
+           (position->count == 0 || (position->count == 1 && position->places[0].id == CommentCloser));
+}
+
+void MarkMatcherBytes(uint8_t* table, int16_t index, uint8_t value)
+{
+    const Matcher* m = &matcherTable.matchers[index];
+    for (const char* text = m->start; *text != '\0'; text++) {
+        uint8_t c = static_cast<uint8_t>(*text);
+        table[c] = value;
+        if (!m->exact && c >= 'A' && c <= 'Z')
+            table[c - 'A' + 'a'] = value;
+    }
+}
+
+void SortBytesBySteps(uint8_t* kindOf, bool* caseAlike)
+{
+    for (int16_t c = 0; c < 256; c++) {
+        kindOf[c] = static_cast<uint8_t>(matcherTable.wholeWords ? 1 + wordByte[c] : 1);
+        caseAlike[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }
+    for (int16_t i = 0; i < matcherTable.liveCount; i++) {
+        MarkMatcherBytes(kindOf, i, 0);
+        if (!matcherTable.matchers[i].exact)
+            continue;
+        // The end text's letters match in their case: neither case steps as the other.
+        for (const char* t = matcherTable.matchers[i].start; *t != '\0'; t++)
+            if (caseAlike[static_cast<uint8_t>(*t)])
+                caseAlike[static_cast<uint8_t>(*t)] = caseAlike[static_cast<uint8_t>(*t ^ 0x20)] = false;
+    }
+}
