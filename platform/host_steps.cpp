@@ -8,8 +8,7 @@ namespace {
 const uint32_t Unknown = KAMBIO_SCAN_STATES - 1;
 
 // Follows the steps from *state over the bytes from p up to limit; stops at the first
-// whose step is unknown (a 0 in the page taken from nul), or at limit. Gives where it
-// stopped.
+// whose step is unknown, or at limit. Gives where it stopped.
 uint8_t* FollowUpTo(uint8_t* p, const uint8_t* limit, uint32_t* state, const StepWalk* walk)
 {
     const uint32_t quietCount = walk->quietCount;   // 0, 1 or 2
@@ -23,18 +22,8 @@ uint8_t* FollowUpTo(uint8_t* p, const uint8_t* limit, uint32_t* state, const Ste
             p++;
             continue;
         }
-        if (next == Unknown) {
-            if (*p != 0 || p == walk->end)
-                break;
-            next = walk->nul[s];
-            if (next == Unknown)
-                break;
-            if (next >= quietCount) {
-                s = next;
-                p++;
-                continue;
-            }
-        }
+        if (next == Unknown)
+            break;
         // A quiet state: its row is known without the load, so that the loads of the
         // bytes passed wait for nothing but the bytes.
         p++;
@@ -155,8 +144,7 @@ bool FollowInChains(uint8_t* p, StepWalk* walk, uint8_t** stop)
             q = FollowUpTo(const_cast<uint8_t*>(at[k]), start[k + 1], &s, walk);
         }
         if (q < start[k + 1] || k == Chains - 1) {
-            // Stopped within its stretch, or at the end; a 0 at a stretch's end is
-            // taken in the next one.
+            // Stopped within its stretch, or at the end.
             *stop = q;
             walk->state = static_cast<uint8_t>(s);
             return true;

@@ -31,7 +31,7 @@ struct StepCache {
     uint8_t nextOf[CachedStates];   // the bucket's next state plus one
     bool listed[CachedStates];      // the state stands in its bucket (7)
     bool fresh[CachedStates];       // no step of the state is known yet
-    // The steps of the byte 0, which the rows do not hold (3).
+    // The steps of the byte 0 when the rows may not hold them (3).
     uint8_t nulNext[CachedStates];
     // The bytes by kind (4): kindOf gives a byte's kind; held lists the bytes of kind 0,
     // inert those of kinds 1 and 2.
@@ -102,7 +102,8 @@ inline uint8_t QuietCommentState()
 void SortBytes()
 {
     SortBytesBySteps(cache.kindOf, cache.caseAlike);
-    cache.kindOf[Sentinel] = 0;   // learnt state by state, in its own column (3)
+    if (StepsStopAtSentinel())
+        cache.kindOf[Sentinel] = 0;   // learnt state by state, in its own column (3)
     cache.heldCount = 0;
     cache.inertCount[0] = cache.inertCount[1] = 0;
     for (int16_t c = 0; c < 256; c++) {
@@ -121,7 +122,8 @@ void SortBytes()
     if (matcherTable.firstCurrency == 0)
         return;   // no comments are skipped
     FillEvenBytes(cache.commentPattern, QuietCommentState(), RowSize);
-    cache.commentPattern[Sentinel] = Unknown;
+    if (StepsStopAtSentinel())
+        cache.commentPattern[Sentinel] = Unknown;
     MarkMatcherBytes(cache.commentPattern, CommentCloser, Unknown);
 }
 
@@ -212,7 +214,7 @@ int16_t FindState(const CombinedState* state)
 // The step of the byte c from the state, as the rows or the column of 0 hold it.
 inline uint8_t RememberedStep(uint8_t state, uint8_t c)
 {
-    return c == Sentinel ? cache.nulNext[state] : RowOf(state)[c];
+    return StepsStopAtSentinel() && c == Sentinel ? cache.nulNext[state] : RowOf(state)[c];
 }
 
 // The checking build: each of the steps the loop followed from state over the bytes from
@@ -224,7 +226,7 @@ void CheckFollowedSteps(const uint8_t* p, const uint8_t* stop, const uint8_t* en
         uint8_t next = p < end ? RememberedStep(state, *p) : Unknown;
         bool stopped = p == stop;
         bool wrong = stopped ? next != Unknown || state != reached : next == Unknown;
-        if (RowOf(state)[Sentinel] != Unknown)
+        if (StepsStopAtSentinel() && RowOf(state)[Sentinel] != Unknown)
             wrong = true;
         if (!stopped && !wrong) {
             RestoreState(state);
@@ -308,7 +310,7 @@ uint8_t TakeStep(uint8_t state, int16_t c, int16_t* found)
     uint8_t next = EnterState();
     if (generation != before)
         return next;    // (6)
-    if (c == Sentinel) {
+    if (StepsStopAtSentinel() && c == Sentinel) {
         cache.nulNext[state] = next;   // (3)
         return next;
     }

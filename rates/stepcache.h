@@ -10,8 +10,9 @@
 //     and its own row leads every byte back to it: a loop that takes several steps
 //     before it tests finds it after them.
 //  2. A step that completes a currency text or the end text is never remembered.
-//  3. No row holds a step of the byte 0, so that the step loop stops at the byte 0 stored
-//     after the buffered bytes; the steps of a 0 in the page are kept in their own column.
+//  3. When the step loop stops at the byte 0 stored after the buffered bytes
+//     (StepsStopAtSentinel()), no row holds a step of the byte 0: the steps of a 0 in the
+//     page are kept in a column of their own. Otherwise the byte 0 is a byte as any other.
 //  4. Every byte of one kind (SortBytesBySteps) takes the same step from any state, and a
 //     letter marked case-alike the same as its other case: a step learnt for one byte is
 //     written for all of its kind or case at once.

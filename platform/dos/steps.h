@@ -3,8 +3,8 @@
 // stepRows holds a row of 256 steps for each of the KAMBIO_SCAN_STATES states the scan
 // remembers: row s, byte b gives the state that b leads to from s. The last state is the
 // unknown one: every step not remembered leads to it, and its own row leads every byte
-// back to it. No row holds a step of the byte 0 (StepWalk::nul holds them). The scanner
-// fills the rows; FollowSteps follows them.
+// back to it. No row holds a step of the byte 0 (StepsStopAtSentinel(): StepWalk::nul
+// holds them). The scanner fills the rows; FollowSteps follows them.
 //
 // Here the loop takes eight steps a pass and tests only then for the unknown state, which
 // keeps every byte: two instructions a byte, the state and the byte held in the two
@@ -15,6 +15,13 @@
 #include "platform/platform.h"
 
 #include <stdint.h>
+
+// True when the loop stops only at the byte 0 stored at the end (a sentinel): no row may
+// then hold a step of the byte 0.
+inline bool StepsStopAtSentinel()
+{
+    return true;
+}
 
 extern uint8_t stepRows[];
 
