@@ -235,43 +235,6 @@ void RemoveMatcher(int16_t d)
 }
 
 
-void CapturePosition(MatcherPosition* position)
-{
-    int16_t count = matcherTable.begunCount;
-    for (int16_t k = 0; k < count; k++) {
-        uint8_t id = matcherTable.begun[k];
-        const Matcher* m = &matcherTable.matchers[id];
-        position->places[k].id = id;
-        position->places[k].offset = static_cast<uint8_t>(m->current - m->start);
-    }
-    position->count = static_cast<uint8_t>(count);
-    position->inComment = matcherTable.inComment;
-    position->afterWord = matcherTable.wholeWords && matcherTable.afterWord && !matcherTable.inComment;
-}
-
-void RestorePosition(const MatcherPosition* position)
-{
-    for (int16_t k = 0; k < matcherTable.begunCount; k++) {
-        Matcher* m = &matcherTable.matchers[matcherTable.begun[k]];
-        m->current = m->start;
-    }
-    for (int16_t k = 0; k < position->count; k++) {
-        uint8_t id = position->places[k].id;
-        Matcher* m = &matcherTable.matchers[id];
-        m->current = m->start + position->places[k].offset;
-        matcherTable.begun[k] = id;
-    }
-    matcherTable.begunCount = position->count;
-    matcherTable.inComment = position->inComment;
-    matcherTable.afterWord = position->afterWord;
-}
-
-bool SamePosition(const MatcherPosition* a, const MatcherPosition* b)
-{
-    return a->count == b->count && a->inComment == b->inComment && a->afterWord == b->afterWord &&
-           memcmp(a->places, b->places, a->count * sizeof(MatcherPlace)) == 0;
-}
-
 void DropFromPosition(MatcherPosition* position, uint8_t id)
 {
     MatcherPlace* place = position->places;
@@ -302,10 +265,13 @@ void MarkMatcherBytes(uint8_t* table, int16_t index, uint8_t value)
 
 void SortBytesBySteps(uint8_t* kindOf, bool* caseAlike)
 {
-    for (int16_t c = 0; c < 256; c++) {
-        kindOf[c] = static_cast<uint8_t>(matcherTable.wholeWords ? 1 + wordByte[c] : 1);
-        caseAlike[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    }
+    memset(kindOf, 1, 256);
+    if (matcherTable.wholeWords)
+        for (int16_t c = 0; c < 256; c++)
+            kindOf[c] = static_cast<uint8_t>(1 + wordByte[c]);
+    memset(caseAlike, 0, 256 * sizeof(bool));
+    for (int16_t c = 'A'; c <= 'Z'; c++)
+        caseAlike[c] = caseAlike[c - 'A' + 'a'] = true;
     for (int16_t i = 0; i < matcherTable.liveCount; i++) {
         MarkMatcherBytes(kindOf, i, 0);
         if (!matcherTable.matchers[i].exact)

@@ -17,6 +17,7 @@
 #include "platform/limits.h"
 
 #include <stdint.h>
+#include <string.h>
 
 enum MatcherKind { CommentOpen = 0, CommentClose = 1, Currency = 2, EndMarker = 3 };
 
@@ -104,11 +105,46 @@ int16_t WaitingAtEnd();
 // remaining text starts afresh.
 void RemoveMatcher(int16_t index);
 
-// The matchers' present position.
-void CapturePosition(MatcherPosition* position);
+// The matchers' present position. (These three are inline: the step cache calls them
+// for every step it works out.)
+inline void CapturePosition(MatcherPosition* position)
+{
+    int16_t count = matcherTable.begunCount;
+    for (int16_t k = 0; k < count; k++) {
+        uint8_t id = matcherTable.begun[k];
+        const Matcher* m = &matcherTable.matchers[id];
+        position->places[k].id = id;
+        position->places[k].offset = static_cast<uint8_t>(m->current - m->start);
+    }
+    position->count = static_cast<uint8_t>(count);
+    position->inComment = matcherTable.inComment;
+    position->afterWord = matcherTable.wholeWords && matcherTable.afterWord && !matcherTable.inComment;
+}
+
 // Sets the matchers to the position.
-void RestorePosition(const MatcherPosition* position);
-bool SamePosition(const MatcherPosition* a, const MatcherPosition* b);
+inline void RestorePosition(const MatcherPosition* position)
+{
+    for (int16_t k = 0; k < matcherTable.begunCount; k++) {
+        Matcher* m = &matcherTable.matchers[matcherTable.begun[k]];
+        m->current = m->start;
+    }
+    for (int16_t k = 0; k < position->count; k++) {
+        uint8_t id = position->places[k].id;
+        Matcher* m = &matcherTable.matchers[id];
+        m->current = m->start + position->places[k].offset;
+        matcherTable.begun[k] = id;
+    }
+    matcherTable.begunCount = position->count;
+    matcherTable.inComment = position->inComment;
+    matcherTable.afterWord = position->afterWord;
+}
+
+inline bool SamePosition(const MatcherPosition* a, const MatcherPosition* b)
+{
+    return a->count == b->count && a->inComment == b->inComment && a->afterWord == b->afterWord &&
+           memcmp(a->places, b->places, a->count * sizeof(MatcherPlace)) == 0;
+}
+
 // The position drops the matcher with that id, which stood begun in it.
 void DropFromPosition(MatcherPosition* position, uint8_t id);
 // True for a position inside a comment in which no currency text stands begun.

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "steps.h"
 
+#include <stddef.h>
 #include <string.h>
 
 namespace {
@@ -48,9 +49,8 @@ struct StepCache {
     // a comment where no currency text waits begun.
     uint8_t pattern[RowSize];
     uint8_t commentPattern[RowSize];
-    // The quiet states, EmptyState and QuietCommentState(), where there are: the first
-    // quietCount states.
-    uint8_t quietCount;
+    // What the step loop is given but the state and the end, set up once for the scan.
+    StepWalk walk;
 };
 
 const uint8_t EmptyState = 0;   // none begun, outside a comment: the steps of pattern
@@ -98,7 +98,8 @@ inline uint8_t QuietCommentState()
     return static_cast<uint8_t>(matcherTable.wholeWords ? 0 : 1);
 }
 
-// Sorts the bytes into their kinds (4) and sets up the patterns (5).
+// Sorts the bytes into their kinds (4), sets up the patterns (5) and what the step loop
+// is given.
 void SortBytes()
 {
     SortBytesBySteps(cache.kindOf, cache.caseAlike);
@@ -106,19 +107,22 @@ void SortBytes()
         cache.kindOf[Sentinel] = 0;   // learnt state by state, in its own column (3)
     cache.heldCount = 0;
     cache.inertCount[0] = cache.inertCount[1] = 0;
-    for (int16_t c = 0; c < 256; c++) {
-        uint8_t kind = cache.kindOf[c];
-        if (kind == 0)
-            cache.held[cache.heldCount++] = static_cast<uint8_t>(c);
-        else
-            cache.inert[kind - 1][cache.inertCount[kind - 1]++] = static_cast<uint8_t>(c);
-    }
     // The pattern (of use without whole words only): the empty state for the bytes of
     // kind 1, the unknown one for the held bytes.
-    FillEvenBytes(cache.pattern, EmptyState, RowSize);
-    for (int16_t k = 0; k < cache.heldCount; k++)
-        cache.pattern[cache.held[k]] = Unknown;
-    cache.quietCount = static_cast<uint8_t>((matcherTable.wholeWords ? 0 : 1) + (matcherTable.firstCurrency > 0 ? 1 : 0));
+    for (int16_t c = 0; c < 256; c++) {
+        uint8_t kind = cache.kindOf[c];
+        if (kind == 0) {
+            cache.held[cache.heldCount++] = static_cast<uint8_t>(c);
+            cache.pattern[c] = Unknown;
+        } else {
+            cache.inert[kind - 1][cache.inertCount[kind - 1]++] = static_cast<uint8_t>(c);
+            cache.pattern[c] = EmptyState;
+        }
+    }
+    cache.walk.quietCount = static_cast<uint8_t>((matcherTable.wholeWords ? 0 : 1) + (matcherTable.firstCurrency > 0 ? 1 : 0));
+    cache.walk.nul = cache.nulNext;
+    cache.walk.guess = EmptyState;
+    cache.walk.resets = matcherTable.wholeWords ? 0 : cache.pattern;
     if (matcherTable.firstCurrency == 0)
         return;   // no comments are skipped
     FillEvenBytes(cache.commentPattern, QuietCommentState(), RowSize);
@@ -288,7 +292,7 @@ uint8_t EnterState()
         generation++;
     }
     uint8_t index = static_cast<uint8_t>(cache.stateCount++);
-    cache.states[index] = state;
+    memcpy(&cache.states[index], &state, offsetof(CombinedState, at) + offsetof(MatcherPosition, places) + state.at.count * sizeof(MatcherPlace));
     for (int16_t k = 0; k < state.at.count; k++) {
         uint8_t id = state.at.places[k].id;
         cache.statesOf[id][cache.statesOfCount[id]++] = index;
@@ -335,17 +339,13 @@ uint8_t TakeStep(uint8_t state, int16_t c, int16_t* found)
 
 uint8_t* FollowCachedSteps(uint8_t* p, uint8_t* end, uint8_t* state)
 {
-    StepWalk walk;
-    walk.state = *state;
-    walk.quietCount = cache.quietCount;
-    walk.end = end;
-    walk.nul = cache.nulNext;
-    walk.guess = EmptyState;
-    walk.resets = matcherTable.wholeWords ? 0 : cache.pattern;   // (5)
-    uint8_t* stop = FollowSteps(p, &walk);
+    StepWalk* walk = &cache.walk;
+    walk->state = *state;
+    walk->end = end;
+    uint8_t* stop = FollowSteps(p, walk);
     if (CheckingSteps())
-        CheckFollowedSteps(p, stop, end, *state, walk.state);
-    *state = walk.state;
+        CheckFollowedSteps(p, stop, end, *state, walk->state);
+    *state = walk->state;
     return stop;
 }
 
