@@ -1,28 +1,64 @@
-// Scans any rate file bytes with a small configuration taken from the input's head:
-// flags (comments, start text, the number of texts, whole words, the decimal mark), a
-// start offset, up to eight search texts with their positions, a start text.
-#include "calcenv/currency.h"
+// The scan of any rate file bytes against the plain model of its rules
+// (tests/support/scan_model), with a small configuration taken from the input's head:
+// flags (comments, a start text, the number of texts, whole words, the decimal mark), a
+// byte for the start offset, an end text and a slot with no entry, up to eight search
+// texts with their positions (1 to 3, and -1 to -8), the start and end texts. Every
+// status, every message and every value must be the model's.
 #include "core/records.h"
 #include "fuzz/fuzz_support.h"
 #include "rates/scanner.h"
+#include "support/scan_model.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
 namespace {
 
 // Takes a text of 1 to 8 bytes from the head; zero bytes become 'A'.
-bool TakeText(const uint8_t*& p, const uint8_t* end, char* text)
+bool TakeText(const uint8_t*& p, const uint8_t* end, std::string* text)
 {
     if (p >= end)
         return false;
     size_t length = 1 + (*p++ & 7);
     if (static_cast<size_t>(end - p) < length)
         return false;
+    text->clear();
     for (size_t i = 0; i < length; i++)
-        text[i] = p[i] != 0 ? static_cast<char>(p[i] >= 'a' && p[i] <= 'z' ? p[i] - 'a' + 'A' : p[i]) : 'A';
-    text[length] = '\0';
+        *text += p[i] != 0 ? static_cast<char>(p[i]) : 'A';
     p += length;
     return true;
+}
+
+// Runs the scanner on the job, what it writes to the error stream collected: its outcome
+// in the model's form.
+ModelResult ScanWithScanner(const ModelJob& job)
+{
+    static CurrencyRecord records[CalcSlotCount];
+    static JobSettings settings;
+    static const std::string errors = ScratchDrive() + "/errors.txt";
+    SetUpScan(job, records, &settings);
+    fflush(stderr);
+    int saved = dup(2);
+    int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (saved < 0 || file < 0 || dup2(file, 2) < 0)
+        abort();
+    close(file);
+    ModelResult result;
+    int16_t returned = 0;
+    bool ended = !RunTrapped([&] { returned = ScanRateFile(&settings, records); });
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    if (ended) {
+        result.status = SimTrappedStatus();
+    } else {
+        result.out = ScanOutcome(returned, job, records);
+    }
+    result.err = ReadBytes(errors);
+    ReleaseScan(records, &settings);
+    return result;
 }
 
 }  // namespace
@@ -34,40 +70,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* p = data;
     const uint8_t* end = data + size;
     uint8_t flags = *p++;
-    int32_t offset = *p++ & 0x3F;
-    int count = 1 + ((flags >> 2) & 7);
-    static char texts[CalcSlotCount][16];
-    static char startText[16];
-    static CurrencyRecord records[CalcSlotCount];
-    memset(records, 0, sizeof records);
-    for (int i = 0; i < count; i++) {
-        if (!TakeText(p, end, texts[i]) || p >= end)
-            return 0;
-        records[i].state = Configured;
-        records[i].searchText = texts[i];
-        records[i].position = static_cast<int16_t>(1 + (*p++ % 3));
-        strcpy(records[i].name, "X");
-    }
-    records[count].state = Base;
-    JobSettings job;
-    InitJobSettings(&job);
-    job.skipComments = flags & 1;
-    job.wholeWords = (flags >> 5) & 1;
+    uint8_t more = *p++;
+    ModelJob job;
+    job.startOffset = more & 0x3F;
+    job.skipComments = (flags & 1) != 0;
+    job.wholeWords = ((flags >> 5) & 1) != 0;
     const char marks[] = {0, ',', '.', 0};
     job.decimalMark = marks[(flags >> 6) & 3];
-    job.startOffset = offset;
-    if ((flags & 2) != 0) {
-        if (!TakeText(p, end, startText))
+    int count = 1 + ((flags >> 2) & 7);
+    for (int i = 0; i < count; i++) {
+        ModelRecord record;
+        if (!TakeText(p, end, &record.text) || p >= end)
             return 0;
-        job.startText = startText;
+        int position = *p++ % 11;
+        record.position = position < 3 ? position + 1 : 2 - position;
+        job.records.push_back(record);
     }
-    const std::string rates = ScratchDrive() + "/rates.txt";
-    WriteBytes(rates, p, static_cast<size_t>(end - p));
-    static char dataFile[] = "c:rates.txt";
-    job.dataFile = dataFile;
-    if (RunTrapped([&] { ScanRateFile(&job, records); }))
-        for (int i = 0; i < count; i++)
-            if (records[i].state == Converted && !(records[i].value > 0.0))
-                abort();
+    if ((more & 0x80) != 0)
+        job.records.push_back(ModelRecord{"", 1});   // a slot in Calc with no entry
+    if ((flags & 2) != 0 && !TakeText(p, end, &job.startText))
+        return 0;
+    if ((more & 0x40) != 0 && !TakeText(p, end, &job.endText))
+        return 0;
+    job.file.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
+    WriteBytes(ScratchDrive() + "/rates.txt", p, static_cast<size_t>(end - p));
+
+    ModelResult expected = ModelScan(job);
+    ModelResult actual = ScanWithScanner(job);
+    if (actual.status != expected.status || actual.out != expected.out || actual.err != expected.err) {
+        fprintf(stderr, "the scan is not the model's:\nstatus %d, model %d\n--- scan's output\n%s--- model's\n%s"
+                        "--- scan's errors\n%s\n--- model's\n%s\n",
+                actual.status, expected.status, actual.out.c_str(), expected.out.c_str(), actual.err.c_str(),
+                expected.err.c_str());
+        abort();
+    }
     return 0;
 }

@@ -470,6 +470,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     dataFile = job->dataFile;
     endText = job->endText != nullptr && job->endText[0] != '\0' ? job->endText : 0;
     BuildMatchers(job, records);
+    passed.wanted = 0;   // the start text's bytes are not watched (StartPassed follows it)
     if (matcherTable.liveCount == matcherTable.firstCurrency)
         return 1;
     if (!OpenByteStream(&stream, job->dataFile))
