@@ -21,49 +21,54 @@ union StepIndex {
 
 // Eight bytes a pass: the unknown state keeps every byte, so that the test after the
 // eight finds it, and the eight are then taken again one at a time up to the one whose
-// step is not known. A function of its own, so that the compiler holds the state and the
+// step is not known. After a 0 in the page, taken from walk->nul, the loop goes on one
+// byte at a time for a while, so that a page with many 0 bytes does not start a pass of
+// eight at each. A function of its own, so that the compiler holds the state and the
 // byte in the two halves of one base register for this loop alone.
 uint8_t* FollowSteps(uint8_t* p, StepWalk* walk)
 {
     StepIndex at;
     at.part.state = walk->state;
+    int16_t singles = 0;   // bytes to take one at a time before the passes of eight again
     for (;;) {
-        uint16_t from;   // the pass's first state, in the high byte
-        do {
-            from = at.whole;
-            at.part.byte = p[0];
-            at.part.state = stepRows[at.whole];
-            at.part.byte = p[1];
-            at.part.state = stepRows[at.whole];
-            at.part.byte = p[2];
-            at.part.state = stepRows[at.whole];
-            at.part.byte = p[3];
-            at.part.state = stepRows[at.whole];
-            at.part.byte = p[4];
-            at.part.state = stepRows[at.whole];
-            at.part.byte = p[5];
-            at.part.state = stepRows[at.whole];
-            at.part.byte = p[6];
-            at.part.state = stepRows[at.whole];
-            at.part.byte = p[7];
-            at.part.state = stepRows[at.whole];
-            p += 8;
-        } while (at.whole < UnknownSteps);   // the unknown state is the last
-        p -= 8;
-        at.whole = from;
-        for (;;) {
-            at.part.byte = *p;
-            uint8_t next = stepRows[at.whole];
-            if (next == KAMBIO_SCAN_STATES - 1)
-                break;
-            at.part.state = next;
-            p++;
+        if (singles == 0) {
+            uint16_t from;   // the pass's first state, in the high byte
+            do {
+                from = at.whole;
+                at.part.byte = p[0];
+                at.part.state = stepRows[at.whole];
+                at.part.byte = p[1];
+                at.part.state = stepRows[at.whole];
+                at.part.byte = p[2];
+                at.part.state = stepRows[at.whole];
+                at.part.byte = p[3];
+                at.part.state = stepRows[at.whole];
+                at.part.byte = p[4];
+                at.part.state = stepRows[at.whole];
+                at.part.byte = p[5];
+                at.part.state = stepRows[at.whole];
+                at.part.byte = p[6];
+                at.part.state = stepRows[at.whole];
+                at.part.byte = p[7];
+                at.part.state = stepRows[at.whole];
+                p += 8;
+            } while (at.whole < UnknownSteps);   // the unknown state is the last
+            p -= 8;
+            at.whole = from;
+            singles = 8;   // the pass's bytes again: its unknown step stands among them
         }
-        // A 0 in the page whose step is known: on with it.
-        if (*p != 0 || p == walk->end || walk->nul[at.part.state] == KAMBIO_SCAN_STATES - 1)
-            break;
-        at.part.state = walk->nul[at.part.state];
+        at.part.byte = *p;
+        uint8_t next = stepRows[at.whole];
+        if (next == KAMBIO_SCAN_STATES - 1) {
+            // A 0 in the page whose step is known: on with it.
+            if (*p != 0 || p == walk->end || walk->nul[at.part.state] == KAMBIO_SCAN_STATES - 1)
+                break;
+            next = walk->nul[at.part.state];
+            singles = 3;   // the 0 and the two bytes after it: UTF-16 text holds one every other byte
+        }
+        at.part.state = next;
         p++;
+        singles--;
     }
     walk->state = at.part.state;
     return p;

@@ -48,7 +48,9 @@ struct PassedNumber {
 
 struct NumbersPassed {
     int16_t wanted;                  // the largest N of a position -N; 0: none are kept
-    int16_t holdBack;                // bytes of a block's end that wait: the longest text, less one
+    int16_t holdBack;                // bytes of a block's end that wait: the longest text (a text
+                                     // found in the next block may end at its last byte, when whole
+                                     // words wait for the byte after it, or at the file's end)
     NumberReader reader;
     PassedNumber kept[NumbersBeforeLimit];   // the last ones, the oldest overwritten
     int16_t keptCount;               // numbers passed so far, held below twice the ring's size
@@ -150,8 +152,8 @@ void StartPassed(const CurrencyRecord* records)
         if (records[slot].state != Configured)
             continue;
         int16_t length = static_cast<int16_t>(strlen(records[slot].searchText));
-        if (length - 1 > passed.holdBack)
-            passed.holdBack = static_cast<int16_t>(length - 1);
+        if (length > passed.holdBack)
+            passed.holdBack = length;
         if (-records[slot].position > passed.wanted)
             passed.wanted = static_cast<int16_t>(-records[slot].position);
     }

@@ -286,6 +286,16 @@ TEST(ScanRateFile, APositionBelowZeroTakesANumberBeforeTheText)
     // Numbers and texts across the stream's blocks.
     std::string page = std::string(static_cast<size_t>(StreamBufferSize) - 3, ' ') + "12.5 USD " + std::string(70000, ' ') + "9 EUR";
     Check({{"across blocks", page, {{"USD", -1}, {"EUR", -2}}, nullptr, 0, 0, "result 0\nN0 5 12.5\nN1 5 12.5\n"}});
+    // With whole words a text waits for the byte after it: a text whose first byte could
+    // begin a number, ending at a block's last byte or at the file's end, is no number
+    // before itself.
+    Mode words;
+    words.wholeWords = true;
+    std::string atBlockEnd = std::string(static_cast<size_t>(StreamBufferSize) - 6, ' ') + "3.5 7X";
+    Check({{"a text ending at a block's end", atBlockEnd + " 8", {{"7X", -1}}, nullptr, 0, 0, "result 0\nN0 5 3.5\n"},
+           {"a text ending at the file's end", "2 3.5 7X", {{"7X", -1}, {"7X", -2}}, nullptr, 0, 0,
+            "result 0\nN0 5 3.5\nN1 5 2\n"}},
+          words);
     // More numbers before a text than a 16-bit count holds.
     std::string many;
     for (int i = 0; i < 40000; i++)
