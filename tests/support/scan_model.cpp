@@ -68,6 +68,11 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
         }
         return met;
     };
+    // A number that grew too long: unless the bytes read so far, the last one taken
+    // included, completed the end text first.
+    auto tooLong = [&]() {
+        return use(pos) ? ModelNumber{ModelNumber::MetEnd, ""} : ModelNumber{ModelNumber::TooLong, ""};
+    };
     if (mark == 0) {
         while (pos < f.size() && !DigitAt(f, pos))
             pos++;
@@ -85,7 +90,7 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
                 return {before ? ModelNumber::Found : ModelNumber::End, number};
             }
             if (number.size() == 255 && !before)
-                return {ModelNumber::TooLong, ""};
+                return tooLong();
             unsigned char d = static_cast<unsigned char>(f[pos]);
             if (!((d >= '0' && d <= '9') || d == '.' || d == ',')) {
                 pos++;   // the byte that ends it is used
@@ -138,7 +143,7 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
     bool fraction = false;
     if (f[pos] == mark) {
         if (!add('0') || !add('.'))
-            return {ModelNumber::TooLong, ""};
+            return tooLong();
         pos++;
         fraction = true;
     }
@@ -146,12 +151,12 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
     for (;;) {
         if (DigitAt(f, pos)) {
             if (!add(f[pos++]))
-                return {ModelNumber::TooLong, ""};
+                return tooLong();
             continue;
         }
         if (!fraction && pos < f.size() && f[pos] == mark && DigitAt(f, pos + 1)) {
             if (!add('.'))
-                return {ModelNumber::TooLong, ""};
+                return tooLong();
             pos++;
             fraction = true;
             continue;
@@ -164,7 +169,7 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
             pos += group;
             for (int i = 0; i < 3; i++)
                 if (!add(f[pos++]))
-                    return {ModelNumber::TooLong, ""};
+                    return tooLong();
             continue;
         }
         if (pos < f.size() && (f[pos] == 'e' || f[pos] == 'E')) {
@@ -175,11 +180,11 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
             if (DigitAt(f, q)) {
                 for (char c : exponent)
                     if (!add(c))
-                        return {ModelNumber::TooLong, ""};
+                        return tooLong();
                 pos = q;
                 while (DigitAt(f, pos))
                     if (!add(f[pos++]))
-                        return {ModelNumber::TooLong, ""};
+                        return tooLong();
             }
         }
         break;
