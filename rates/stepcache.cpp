@@ -14,7 +14,7 @@
 namespace {
 
 static_assert(MatcherCapacity < NoId, "a matcher's id fits a byte, below NoId");
-static_assert(CachedStates - 1 < 255, "a state plus one fits a byte (the buckets' links)");
+static_assert(CachedStates - 2 + 1 <= 255, "the last state but the unknown one, plus one, fits a byte (the buckets' links)");
 
 // A remembered state: the matchers' position and a sum of it that tells most states apart
 // quickly.
