@@ -86,7 +86,8 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
                 number += f[pos];
             pos++;
             if (pos >= f.size()) {
-                use(pos);
+                if (use(pos))
+                    return {ModelNumber::MetEnd, ""};   // the end text came first
                 return {before ? ModelNumber::Found : ModelNumber::End, number};
             }
             if (number.size() == 255 && !before)
