@@ -281,6 +281,11 @@ TEST(ScanRateFile, APositionBelowZeroTakesANumberBeforeTheText)
              "result 0\nN0 5 3\nN1 5 5\nN2 5 4\n"},
             {"numbers read after earlier texts count too", "A 2 B\n", {{"A", 1}, {"B", -1}}, nullptr, 0, 0,
              "result 0\nN0 5 2\nN1 5 2\n"},
+            // A run of 300 digits is one number, too long, not a long one and the rest.
+            {"a run of digits too long is one number", "5 " + std::string(299, '7') + "9 USD", {{"USD", -2}},
+             nullptr, 0, 0, "result 0\nN0 5 5\n"},
+            {"which is too long", "5 " + std::string(299, '7') + "9 USD", {{"USD", -1}}, nullptr, 0, 0, "",
+             "Numeric value too long while reading value for USD\nPress any key to exit...", 5},
         }, mode);
     }
     // Numbers and texts across the stream's blocks.

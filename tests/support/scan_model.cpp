@@ -137,9 +137,11 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
     if (use(negative ? from : pos))
         return {ModelNumber::MetEnd, ""};
     std::string text = negative ? "-" : "";
+    // A number before a text that grows too long is read to its end all the same (the
+    // caller marks it too long): one run of digits is one number, however long.
     auto add = [&](char c) {
         text += c;
-        return text.size() < 255;
+        return before || text.size() < 255;
     };
     bool fraction = false;
     if (f[pos] == mark) {
