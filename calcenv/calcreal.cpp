@@ -3,6 +3,7 @@
 #include "calcenv/calcreal.h"
 
 #include "core/decimal.h"
+#include "core/shortest.h"
 #include "core/real.h"
 
 #include <string.h>

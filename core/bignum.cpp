@@ -5,6 +5,7 @@
 // more than 4,096 bits.
 #include "core/bignum.h"
 
+#include "core/powers.h"
 #include "core/wide.h"
 #include "words.h"
 
@@ -72,20 +73,10 @@ void MultiplyBigAdd(BigNumber* n, uint16_t factor, uint16_t addend)
 
 void MultiplyBigByPowerOfTen(BigNumber* n, int32_t power)
 {
-    static const uint16_t TenPowers[] = {1, 10, 100, 1000};
-    for (; power >= 4; power -= 4)
-        MultiplyBigAdd(n, 10000, 0);
+    for (; power >= WordTens; power -= WordTens)
+        MultiplyBigAdd(n, WordTenPowers[WordTens], 0);
     if (power > 0)
-        MultiplyBigAdd(n, TenPowers[power], 0);
-}
-
-void MultiplyBigByPowerOfFive(BigNumber* n, int16_t power)
-{
-    static const uint16_t FivePowers[] = {1, 5, 25, 125, 625, 3125};
-    for (; power >= 6; power = static_cast<int16_t>(power - 6))
-        MultiplyBigAdd(n, 15625, 0);
-    if (power > 0)
-        MultiplyBigAdd(n, FivePowers[power], 0);
+        MultiplyBigAdd(n, WordTenPowers[power], 0);
 }
 
 int32_t BigBitLength(const BigNumber* n)
@@ -115,17 +106,6 @@ bool AnyBigBitBelow(const BigNumber* n, int32_t bit)
         return false;
     uint16_t mask = static_cast<uint16_t>((1u << (bit & 15)) - 1);
     return (n->limb[whole] & mask) != 0;
-}
-
-uint16_t BigWordFrom(const BigNumber* n, int32_t from)
-{
-    int16_t at = static_cast<int16_t>(from >> 4);
-    int16_t shift = static_cast<int16_t>(from & 15);
-    uint16_t low = at < n->length ? n->limb[at] : 0;
-    if (shift == 0)
-        return low;
-    uint16_t high = at + 1 < n->length ? n->limb[at + 1] : 0;
-    return static_cast<uint16_t>(low >> shift | high << (16 - shift));
 }
 
 void ShiftBigLeft(BigNumber* n, int32_t bits)
@@ -206,14 +186,6 @@ void SubtractBig(BigNumber* a, const BigNumber* b)
     Trim(a);
 }
 
-void SetBigBit(BigNumber* n, int32_t bit)
-{
-    int16_t at = static_cast<int16_t>(bit >> 4);
-    while (n->length <= at)
-        n->limb[n->length++] = 0;
-    n->limb[at] = static_cast<uint16_t>(n->limb[at] | (1u << (bit & 15)));
-}
-
 uint64_t DivideBig(BigNumber* a, const BigNumber* b, int16_t quotientBits)
 {
     BigNumber shifted;   // the divisor as it moves down
@@ -244,15 +216,3 @@ uint16_t DivideBigSmall(BigNumber* n, uint16_t divisor)
     return rest;
 }
 
-uint64_t BigBitsFrom(const BigNumber* n, int32_t from)
-{
-    int32_t limb = from / 16;
-    int16_t shift = static_cast<int16_t>(from % 16);
-    uint64_t bits = 0;
-    for (int16_t k = 3; k >= 0; k--)
-        bits = (bits << 16) | (limb + k < n->length ? n->limb[limb + k] : 0);
-    bits >>= shift;
-    if (shift != 0 && limb + 4 < n->length)
-        bits |= static_cast<uint64_t>(n->limb[limb + 4]) << (64 - shift);
-    return bits;
-}

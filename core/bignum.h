@@ -22,8 +22,6 @@ void CopyBig(BigNumber* to, const BigNumber* from);
 void MultiplyBigAdd(BigNumber* n, uint16_t factor, uint16_t addend);
 // n = n x 10^power, power >= 0.
 void MultiplyBigByPowerOfTen(BigNumber* n, int32_t power);
-// n = n x 5^power, power >= 0.
-void MultiplyBigByPowerOfFive(BigNumber* n, int16_t power);
 // The number of bits up to the highest set one; 0 for zero.
 int32_t BigBitLength(const BigNumber* n);
 // True when that bit is set.
@@ -38,14 +36,8 @@ int16_t CompareBig(const BigNumber* a, const BigNumber* b);
 // a = a + b; a = a - b, where a >= b.
 void AddBig(BigNumber* a, const BigNumber* b);
 void SubtractBig(BigNumber* a, const BigNumber* b);
-// Sets that bit.
-void SetBigBit(BigNumber* n, int32_t bit);
 // The low 64 bits.
 uint64_t LowBigBits(const BigNumber* n);
-// The 16 bits from bit from up.
-uint16_t BigWordFrom(const BigNumber* n, int32_t from);
-// The 64 bits from bit from up.
-uint64_t BigBitsFrom(const BigNumber* n, int32_t from);
 // Divides a by b (b nonzero) when the quotient is below 2^quotientBits (at most 64):
 // gives the quotient and leaves the remainder in a.
 uint64_t DivideBig(BigNumber* a, const BigNumber* b, int16_t quotientBits);

@@ -1,5 +1,6 @@
 // The one conversion of decimal text to a double, shared by the Calc codec, the
-// configuration and the rate file scanner.
+// configuration and the rate file scanner. The other direction is core/shortest.h (the
+// shortest digits, rounding to fewer) and core/fixed.h (fixed-point text).
 #ifndef KAMBIO_DECIMAL_H
 #define KAMBIO_DECIMAL_H
 
@@ -19,24 +20,6 @@ double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale)
 // The same for an integer given as groups of four digits (values 0 to 9999, the most
 // significant first): five groups at most, any more are not read.
 double ConvertDecimalGroups(const uint16_t* groups, int16_t count, int32_t scale);
-
-// The shortest decimal of at most 17 significant digits that converts back to value (of
-// two such, the nearer to it), for a positive finite value: digits receives it as a
-// 17-digit integer padded with zeros (10^16 to 10^17 - 1), exponent the power of ten of
-// its first digit, so that the decimal is digits x 10^(exponent - 16).
-void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent);
-
-// The same as 17 digit values (0 to 9, the first nonzero) and the power of ten of the first.
-void FormShortestDigits(double value, uint8_t* digits, int16_t* exponent);
-
-// Rounds a positive finite value to digits significant digits (1 to 17), the exact value
-// rounded half to even: mantissa and exponent as FormShortestDecimal gives them.
-void RoundDecimal(double value, int16_t digits, uint64_t* mantissa, int16_t* exponent);
-
-// Writes value with decimals digits after the point into text (room characters with the
-// terminator), the exact value rounded half to even as C's "%.*f" does; "inf", "nan",
-// with a sign when negative. Gives the length written.
-int16_t FormatFixedDecimal(double value, int16_t decimals, char* text, int16_t room);
 
 // True for the white space of configuration text and number reading: tab, line feed,
 // vertical tab, form feed, carriage return and space.

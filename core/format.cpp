@@ -2,7 +2,7 @@
 // that every build writes the same characters for the same value.
 #include "core/format.h"
 
-#include "core/decimal.h"
+#include "core/fixed.h"
 
 #include <string.h>
 
@@ -94,7 +94,7 @@ int16_t FormatTextList(char* out, int16_t room, const char* format, va_list valu
         bool isLong = *p == 'l';
         if (isLong)
             p++;
-        char number[400];
+        char number[FixedDecimalsLimit + 320];   // the longest: a minus, 309 digits, the point, the decimals
         switch (*p) {
         case 's':
             PutField(&o, va_arg(values, const char*), precision, width, left);

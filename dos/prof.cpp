@@ -8,6 +8,7 @@
 #include "calcenv/currency.h"
 #include "config/settings.h"
 #include "core/decimal.h"
+#include "core/shortest.h"
 #include "core/real.h"
 #include "core/records.h"
 #include "rates/compute.h"
@@ -147,6 +148,22 @@ int main(int argc, char** argv)
     for (unsigned long i = 0; i < n; i++)
         FormShortestDigits(a, digits, &exponent);
     Report("shortest", Now() - t, n);
+    // Its parts, on a rate as pages write it.
+    ScaledDecimal scaled;
+    t = Now();
+    for (unsigned long i = 0; i < n; i++)
+        ScaleByTable(1.085, &scaled);
+    Report("scale-table-1.085", Now() - t, n);
+    t = Now();
+    for (unsigned long i = 0; i < n; i++)
+        ChooseShortest(&scaled, false, digits, &exponent);
+    Report("choose-1.085", Now() - t, n);
+    t = Now();
+    for (unsigned long i = 0; i < n; i++) {
+        ScalingWork work;
+        ScaleExactly(1.085, &scaled, &work);
+    }
+    Report("scale-exactly-1.085", Now() - t, n);
     t = Now();
     for (unsigned long i = 0; i < n; i++)
         sink = ConvertDecimalDigits(digits, 17, -17);

@@ -4,7 +4,7 @@
 #include "run/trial.h"
 
 #include "config/settings.h"
-#include "core/decimal.h"
+#include "core/shortest.h"
 #include "core/format.h"
 #include "core/real.h"
 #include "core/report.h"
