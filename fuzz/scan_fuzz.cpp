@@ -10,6 +10,7 @@
 #include "support/scan_model.h"
 
 #include <fcntl.h>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -62,6 +63,14 @@ ModelResult ScanWithScanner(const ModelJob& job)
 }
 
 }  // namespace
+
+// The scan's error stream goes to a file while it runs: a sanitizer's report goes to the
+// fuzzer's own error stream all the same.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(dup(2))));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

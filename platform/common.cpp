@@ -134,12 +134,11 @@ int16_t FillByteStream(ByteStream* stream)
         if (atStart) {
             stream->next++;   // the byte-order mark is no character of the text
             got--;
-            if (got <= 0) {
-                stream->end = stream->next;
-                return FillByteStream(stream);
-            }
-            stream->end = stream->next + got;
-            return *stream->next++;
+        }
+        if (got <= 0) {
+            // No whole character: the mark alone, or half a character at the file's end.
+            stream->end = stream->next;
+            return FillByteStream(stream);
         }
     }
     stream->end = stream->next + got;

@@ -280,6 +280,21 @@ TEST_F(HostFiles, AUtf16FileIsReadAsTheCharactersItHolds)
     }
 }
 
+TEST_F(HostFiles, HalfACharacterAtTheEndOfAUtf16FileIsDropped)
+{
+    // A file cut short by a byte: its last block read holds that byte alone, no character.
+    for (size_t characters : {size_t{0}, static_cast<size_t>(StreamBufferSize / 2 - 1), static_cast<size_t>(StreamBufferSize - 1)}) {
+        std::string bytes = "\xFF\xFE";
+        for (size_t i = 0; i < characters; i++)
+            bytes += std::string{static_cast<char>('a' + i % 26), '\0'};
+        scratch.Write(scratch.CPath("cut.txt"), bytes + "7");
+        std::string wanted;
+        for (size_t i = 0; i < characters; i++)
+            wanted += static_cast<char>('a' + i % 26);
+        EXPECT_EQ(ReadAll("c:cut.txt"), wanted) << characters;
+    }
+}
+
 TEST_F(HostFiles, OnlyAMissingFileCountsAsMissing)
 {
     const std::string dat = scratch.CPath("_dat");
