@@ -11,7 +11,6 @@
 #include "core/wide.h"
 #include "words.h"
 
-#include <string.h>
 
 namespace {
 
@@ -151,160 +150,122 @@ void SetBit(Wide* x, int16_t bit)
     x->w[bit >> 4] |= static_cast<uint16_t>(1u << (bit & 15));
 }
 
-double AddMagnitudes(double a, const Unpacked* ua, double b, const Unpacked* ub, bool negative)
+// The sum of the magnitudes of x and y, the larger first (no NaN, no infinity), with the
+// sign given.
+double AddMagnitudes(const Unpacked* x, const Unpacked* y, bool negative)
 {
-    int16_t expA = ua->exponent;
-    Wide sigA = ua->fraction;
-    int16_t expB = ub->exponent;
-    Wide sigB = ub->fraction;
-    int16_t difference = static_cast<int16_t>(expA - expB);
-    int16_t expZ;
+    Wide sigX = x->fraction;
+    Wide sigY = y->fraction;
+    int16_t difference = static_cast<int16_t>(x->exponent - y->exponent);
+    int16_t expZ = x->exponent;
     Wide sigZ;
     if (difference == 0) {
-        if (expA == 0) {
-            AddWide(&sigA, &sigB);   // two subnormals: the sum packs itself
-            return Pack(negative, 0, &sigA);
+        if (expZ == 0) {
+            // Two subnormals (zeros included): a multiple of 2^-1074 below 2^-1021, exact.
+            // A carry into bit 52 is the smallest normal's exponent field of 1: the sum
+            // packs itself.
+            AddWide(&sigX, &sigY);
+            return Pack(negative, 0, &sigX);
         }
-        if (expA == MaxExponent)
-            return (!IsZeroWide(&sigA) || !IsZeroWide(&sigB)) ? PassNaN(a, ua, b) : a;
-        expZ = expA;
-        sigZ = sigA;
-        AddWide(&sigZ, &sigB);
+        sigZ = sigX;
+        AddWide(&sigZ, &sigY);
         SetBit(&sigZ, 53);   // both hidden bits
         ShiftWideLeft(&sigZ, 9);
-    } else {
-        ShiftWideLeft(&sigA, 9);
-        ShiftWideLeft(&sigB, 9);
-        if (difference < 0) {
-            if (expB == MaxExponent)
-                return !IsZeroWide(&sigB) ? PassNaN(a, ua, b) : PackInfinity(negative);
-            expZ = expB;
-            if (expA != 0)
-                SetBit(&sigA, 61);
-            else
-                ShiftWideLeft(&sigA, 1);
-            ShiftWideRightSticky(&sigA, -difference);
-        } else {
-            if (expA == MaxExponent)
-                return !IsZeroWide(&sigA) ? PassNaN(a, ua, b) : a;
-            expZ = expA;
-            if (expB != 0)
-                SetBit(&sigB, 61);
-            else
-                ShiftWideLeft(&sigB, 1);
-            ShiftWideRightSticky(&sigB, difference);
-        }
-        sigZ = sigA;
-        AddWide(&sigZ, &sigB);
-        sigZ.w[3] = static_cast<uint16_t>(sigZ.w[3] + 0x2000);   // the larger one's hidden bit, at 61
-        if (sigZ.w[3] < 0x4000) {
-            expZ--;
-            ShiftWideLeft(&sigZ, 1);
-        }
+        return RoundAndPack(negative, expZ, &sigZ);
+    }
+    // x is normal here (its exponent is above y's): its hidden bit goes in at 61 once the
+    // two are added; y's is set before it is shifted into place, a subnormal's exponent
+    // counting as 1.
+    ShiftWideLeft(&sigX, 9);
+    ShiftWideLeft(&sigY, 9);
+    if (y->exponent != 0)
+        SetBit(&sigY, 61);
+    else
+        ShiftWideLeft(&sigY, 1);
+    ShiftWideRightSticky(&sigY, difference);
+    sigZ = sigX;
+    AddWide(&sigZ, &sigY);
+    sigZ.w[3] = static_cast<uint16_t>(sigZ.w[3] + 0x2000);   // x's hidden bit, at 61
+    if (sigZ.w[3] < 0x4000) {
+        expZ--;
+        ShiftWideLeft(&sigZ, 1);
     }
     return RoundAndPack(negative, expZ, &sigZ);
 }
 
-double SubtractMagnitudes(double a, const Unpacked* ua, double b, const Unpacked* ub, bool negative)
+// The difference of the magnitudes of x and y, the larger first (no NaN, no infinity),
+// with the sign given; an exact zero is positive.
+double SubtractMagnitudes(const Unpacked* x, const Unpacked* y, bool negative)
 {
-    int16_t expA = ua->exponent;
-    Wide sigA = ua->fraction;
-    int16_t expB = ub->exponent;
-    Wide sigB = ub->fraction;
-    int16_t difference = static_cast<int16_t>(expA - expB);
+    Wide sigX = x->fraction;
+    Wide sigY = y->fraction;
+    int16_t expX = x->exponent;
+    int16_t difference = static_cast<int16_t>(expX - y->exponent);
     if (difference == 0) {
-        if (expA == MaxExponent)
-            return (!IsZeroWide(&sigA) || !IsZeroWide(&sigB)) ? PassNaN(a, ua, b) : DefaultNaN();
-        int16_t order = CompareWide(&sigA, &sigB);
-        if (order == 0)
+        // Equal exponents: the difference of the two significands is exact (it has fewer
+        // bits than either), and only needs its leading 1 moved back to bit 52, as far
+        // as the exponent allows.
+        if (CompareWide(&sigX, &sigY) == 0)
             return PackZero(false);   // an exact zero is positive when rounding to nearest
-        if (expA != 0)
-            expA--;
-        Wide sigDiff;
-        if (order < 0) {
-            negative = !negative;
-            sigDiff = sigB;
-            SubtractWide(&sigDiff, &sigA);
-        } else {
-            sigDiff = sigA;
-            SubtractWide(&sigDiff, &sigB);
-        }
-        int16_t shift = static_cast<int16_t>(LeadingZeros(&sigDiff) - 11);
-        int16_t expZ = static_cast<int16_t>(expA - shift);
+        if (expX != 0)
+            expX--;
+        SubtractWide(&sigX, &sigY);
+        int16_t shift = static_cast<int16_t>(LeadingZeros(&sigX) - 11);
+        int16_t expZ = static_cast<int16_t>(expX - shift);
         if (expZ < 0) {
-            shift = expA;
+            shift = expX;
             expZ = 0;
         }
-        ShiftWideLeft(&sigDiff, shift);
-        return Pack(negative, expZ, &sigDiff);
+        ShiftWideLeft(&sigX, shift);
+        return Pack(negative, expZ, &sigX);
     }
-    ShiftWideLeft(&sigA, 10);
-    ShiftWideLeft(&sigB, 10);
-    int16_t expZ;
-    Wide sigZ;
-    if (difference < 0) {
-        negative = !negative;
-        if (expB == MaxExponent)
-            return !IsZeroWide(&sigB) ? PassNaN(a, ua, b) : PackInfinity(negative);
-        if (expA != 0)
-            SetBit(&sigA, 62);
-        else
-            ShiftWideLeft(&sigA, 1);
-        ShiftWideRightSticky(&sigA, -difference);
-        SetBit(&sigB, 62);
-        expZ = expB;
-        sigZ = sigB;
-        SubtractWide(&sigZ, &sigA);
-    } else {
-        if (expA == MaxExponent)
-            return !IsZeroWide(&sigA) ? PassNaN(a, ua, b) : a;
-        if (expB != 0)
-            SetBit(&sigB, 62);
-        else
-            ShiftWideLeft(&sigB, 1);
-        ShiftWideRightSticky(&sigB, difference);
-        SetBit(&sigA, 62);
-        expZ = expA;
-        sigZ = sigA;
-        SubtractWide(&sigZ, &sigB);
+    ShiftWideLeft(&sigX, 10);
+    ShiftWideLeft(&sigY, 10);
+    if (y->exponent != 0)
+        SetBit(&sigY, 62);
+    else
+        ShiftWideLeft(&sigY, 1);
+    ShiftWideRightSticky(&sigY, difference);
+    SetBit(&sigX, 62);
+    SubtractWide(&sigX, &sigY);
+    return NormaliseRoundAndPack(negative, expX - 1, &sigX);
+}
+
+// a + b, with b's sign turned first when flip is set (a - b).
+double AddSigned(double a, double b, bool flip)
+{
+    Unpacked x;
+    Unpacked y;
+    Unpack(a, &x);
+    Unpack(b, &y);
+    y.negative = y.negative != flip;
+    // The IEEE special cases, in one place: a NaN operand is passed on, quieted (the first
+    // one when both are); infinities of opposite signs meet in an invalid operation; an
+    // infinity otherwise is the result. Zeros need nothing: they are subnormals of no
+    // bits, and their signs come out right (an exact zero of a difference is positive,
+    // -0 + -0 is -0).
+    if (x.exponent == MaxExponent || y.exponent == MaxExponent) {
+        if (IsNaN(&x) || IsNaN(&y))
+            return PassNaN(a, &x, b);
+        if (x.exponent == y.exponent && x.negative != y.negative)
+            return DefaultNaN();
+        return PackInfinity(x.exponent == MaxExponent ? x.negative : y.negative);
     }
-    return NormaliseRoundAndPack(negative, expZ - 1, &sigZ);
+    // The larger magnitude first, whose sign the result takes, as compiler-rt's adddf3
+    // swaps them: one form of each operation.
+    if (y.exponent > x.exponent || (y.exponent == x.exponent && CompareWide(&y.fraction, &x.fraction) > 0)) {
+        Unpacked larger = y;
+        y = x;
+        x = larger;
+    }
+    return x.negative == y.negative ? AddMagnitudes(&x, &y, x.negative) : SubtractMagnitudes(&x, &y, x.negative);
 }
 
 }  // namespace
 
-uint64_t RealBits(double value)
-{
-    uint64_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-double RealOfBits(uint64_t bits)
-{
-    double value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-double AddReals(double a, double b)
-{
-    Unpacked x;
-    Unpacked y;
-    Unpack(a, &x);
-    Unpack(b, &y);
-    return x.negative == y.negative ? AddMagnitudes(a, &x, b, &y, x.negative)
-                                    : SubtractMagnitudes(a, &x, b, &y, x.negative);
-}
-
 double SubtractReals(double a, double b)
 {
-    Unpacked x;
-    Unpacked y;
-    Unpack(a, &x);
-    Unpack(b, &y);
-    return x.negative == y.negative ? SubtractMagnitudes(a, &x, b, &y, x.negative)
-                                    : AddMagnitudes(a, &x, b, &y, x.negative);
+    return AddSigned(a, b, true);
 }
 
 double MultiplyReals(double a, double b)
@@ -429,16 +390,6 @@ bool RealBelow(double a, double b)
     return CompareReals(a, b) == -1;
 }
 
-bool RealAbove(double a, double b)
-{
-    return CompareReals(a, b) == 1;
-}
-
-bool RealsEqual(double a, double b)
-{
-    return CompareReals(a, b) == 0;
-}
-
 bool RealIsPositiveFinite(double a)
 {
     Wide bits;
@@ -460,26 +411,6 @@ bool RealIsFinite(double a)
     Wide bits;
     SetWideOf(a, &bits);
     return (bits.w[3] & 0x7FF0) != 0x7FF0;
-}
-
-double RealOfInteger(int32_t number)
-{
-    bool negative = number < 0;
-    uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
-    uint16_t words[4] = {static_cast<uint16_t>(magnitude), static_cast<uint16_t>(magnitude >> 16), 0, 0};
-    return RealOfWordParts(negative, words, 0, false);
-}
-
-double RealOfUnsigned(uint64_t number)
-{
-    return RealOfParts(false, number, 0, false);
-}
-
-double RealOfParts(bool negative, uint64_t mantissa, int32_t power, bool sticky)
-{
-    uint16_t words[4];
-    memcpy(words, &mantissa, sizeof words);
-    return RealOfWordParts(negative, words, power, sticky);
 }
 
 double RealOfWordParts(bool negative, const uint16_t* mantissa, int32_t power, bool sticky)

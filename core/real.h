@@ -9,11 +9,6 @@
 
 #include <stdint.h>
 
-// The bits of a double, and the double of 64 bits.
-uint64_t RealBits(double value);
-double RealOfBits(uint64_t bits);
-
-double AddReals(double a, double b);
 double SubtractReals(double a, double b);
 double MultiplyReals(double a, double b);
 double DivideReals(double a, double b);
@@ -23,10 +18,8 @@ double NegateReal(double a);
 
 // -1, 0 or 1 as a is below, equal to (0 and -0 alike) or above b; 2 when either is a NaN.
 int16_t CompareReals(double a, double b);
-// a < b, a > b, a == b: false when either is a NaN.
+// a < b: false when either is a NaN.
 bool RealBelow(double a, double b);
-bool RealAbove(double a, double b);
-bool RealsEqual(double a, double b);
 
 // True for a number that is neither infinite nor a NaN.
 bool RealIsFinite(double a);
@@ -35,14 +28,9 @@ bool RealIsPositiveFinite(double a);
 // a > 0: true for a number above 0, the positive infinity included.
 bool RealIsPositive(double a);
 
-// The double nearest to the integer (exact up to 2^53).
-double RealOfInteger(int32_t number);
-double RealOfUnsigned(uint64_t number);
-
 // sign x mantissa x 2^power, rounded once to the nearest double (ties to even), with
-// sticky telling that something nonzero below the mantissa's last bit was dropped.
-double RealOfParts(bool negative, uint64_t mantissa, int32_t power, bool sticky);
-// The same with the mantissa as four 16-bit words, the lowest first.
+// the mantissa as four 16-bit words, the lowest first, and sticky telling that something
+// nonzero below its last bit was dropped.
 double RealOfWordParts(bool negative, const uint16_t* mantissa, int32_t power, bool sticky);
 
 // The positive infinity and a quiet NaN.

@@ -136,11 +136,11 @@ int main(int argc, char** argv)
     Report("multiply", Now() - t, n);
     t = Now();
     for (unsigned long i = 0; i < n; i++)
-        sink = AddReals(a, b);
-    Report("add", Now() - t, n);
+        sink = SubtractReals(a, b);
+    Report("subtract", Now() - t, n);
     t = Now();
     for (unsigned long i = 0; i < n; i++)
-        sink = RealAbove(a, b) ? a : b;
+        sink = RealBelow(b, a) ? a : b;
     Report("compare", Now() - t, n);
     uint8_t digits[17];
     int16_t exponent;

@@ -1,5 +1,6 @@
 // The program's own double arithmetic against the PC's SSE unit, bit for bit.
 #include "core/real.h"
+#include "support/real_support.h"
 
 #include <gtest/gtest.h>
 
