@@ -168,15 +168,10 @@ TEST(StoreCalcCurrencies, ReencodesOnlyConvertedSlotsAndKeepsEveryOtherByte)
     });
     ASSERT_EQ(r.status, 0) << r.err;
     Bytes expected = env;
-    auto put = [&](size_t at, double value) {
-        Bytes field(expected.begin() + at, expected.begin() + at + 14);
-        EncodeCalcReal(value, field.data());
-        std::copy(field.begin(), field.end(), expected.begin() + at);
-    };
-    put(Rate1At(0, 5), 0.5);
-    put(Rate2At(0, 5), 2.5);
-    put(Rate1At(0, 20), 1234.5678);
-    put(Rate2At(0, 20), 1e20);
+    PutCalcReal(&expected, Rate1At(0, 5), "0.5");
+    PutCalcReal(&expected, Rate2At(0, 5), "2.5");
+    PutCalcReal(&expected, Rate1At(0, 20), "1234.5678");
+    PutCalcReal(&expected, Rate2At(0, 20), "1e20");
     std::string written = scratch.Read(EnvPath(scratch));
     ASSERT_EQ(written.size(), env.size());
     size_t changed = 0;

@@ -26,7 +26,9 @@ struct Expected {
     int slot;
     double value;      // the number the rate file holds for it, as read
     double approx;     // the rate a person expects, to a few digits
-    double amount = 0; // quoted the other way round: the amount the number prices (0: not)
+    double amount;     // quoted the other way round: the amount the number prices (0: not)
+    const char* rate2; // Calc's two rates, written out as Calc holds them
+    const char* rate1;
 };
 
 struct Sample {
@@ -42,18 +44,16 @@ struct Sample {
 
 std::string Image(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The demo CALC.ENV with the expected rates of the converted slots encoded into it.
+// The demo CALC.ENV with the expected rates of the converted slots written into it, each
+// near what a person works out from the page's number.
 std::string ExpectedEnv(const std::string& original, const Sample& s)
 {
     Bytes image(original.begin(), original.end());
-    double perUnit = s.baseRate2 / s.baseFactor;
-    double ratio = s.baseRate1 / s.baseRate2;
     for (const Expected& e : s.converted) {
-        double rate2 = e.amount != 0 ? e.amount * s.baseFactor / e.value * s.baseRate2 : e.value * perUnit;
-        double rate1 = rate2 * ratio;
-        EXPECT_NEAR(rate2, e.approx, e.approx * 1e-9) << s.what << " slot " << e.slot;
-        EncodeCalcReal(rate2, &image[Rate2At(DemoBase, e.slot)]);
-        EncodeCalcReal(rate1, &image[Rate1At(DemoBase, e.slot)]);
+        EXPECT_NEAR(std::stod(e.rate2), e.approx, e.approx * 1e-9) << s.what << " slot " << e.slot;
+        EXPECT_NEAR(std::stod(e.rate1), e.approx * s.baseRate1 / s.baseRate2, e.approx * 1e-9) << s.what;
+        PutCalcReal(&image, Rate2At(DemoBase, e.slot), e.rate2);
+        PutCalcReal(&image, Rate1At(DemoBase, e.slot), e.rate1);
     }
     return Image(image);
 }
@@ -93,25 +93,52 @@ TEST(Update, EachSampleUpdatesCalcToTheExpectedBytes)
     RunSamples({
         {"the demo: an HTML page with comments, rates per dollar", Examples + "/palmtop/kambio.cfg",
          Examples + "/palmtop/c/RATES/RATES.HTM", "RATES/RATES.HTM", Dollar, 1, 1, 1,
-         {{Yen, 156.32, 156.32}, {Mark, 1.87994, 1.87994}, {Franc, 6.30506, 6.30506}, {Lira, 1861.14, 1861.14},
-          {Pound, 0.7921, 0.7921}, {Canadian, 1.4352, 1.4352}, {Peseta, 159.93, 159.93}, {Escudo, 192.70, 192.7},
-          {Guilder, 2.11821, 2.11821}, {SwissFranc, 0.8954, 0.8954}, {BelgianFranc, 38.7747, 38.7747},
-          {Krona, 10.9871, 10.9871}, {Australian, 1.5983, 1.5983}, {Peso, 20.1734, 20.1734},
-          {Rupee, 84.9215, 84.9215}, {Euro, 0.9612, 0.9612}}},
+         {{Yen, 156.32, 156.32, 0, "156.32", "156.32"},
+          {Mark, 1.87994, 1.87994, 0, "1.87994", "1.87994"},
+          {Franc, 6.30506, 6.30506, 0, "6.30506", "6.30506"},
+          {Lira, 1861.14, 1861.14, 0, "1861.14", "1861.14"},
+          {Pound, 0.7921, 0.7921, 0, "0.7921", "0.7921"},
+          {Canadian, 1.4352, 1.4352, 0, "1.4352", "1.4352"},
+          {Peseta, 159.93, 159.93, 0, "159.93", "159.93"},
+          {Escudo, 192.70, 192.7, 0, "192.7", "192.7"},
+          {Guilder, 2.11821, 2.11821, 0, "2.11821", "2.11821"},
+          {SwissFranc, 0.8954, 0.8954, 0, "0.8954", "0.8954"},
+          {BelgianFranc, 38.7747, 38.7747, 0, "38.7747", "38.7747"},
+          {Krona, 10.9871, 10.9871, 0, "10.9871", "10.9871"},
+          {Australian, 1.5983, 1.5983, 0, "1.5983", "1.5983"},
+          {Peso, 20.1734, 20.1734, 0, "20.1734", "20.1734"},
+          {Rupee, 84.9215, 84.9215, 0, "84.9215", "84.9215"},
+          {Euro, 0.9612, 0.9612, 0, "0.9612", "0.9612"}}},
         {"an HTML table of buying and selling rates", Examples + "/samples/html-table/KAMBIO.CFG",
          Examples + "/samples/html-table/RATES.HTM", "rates/RATES.HTM", Dollar, 1, 1, 1,
-         {{Euro, 0.9815, 0.9815}, {Yen, 159.60, 159.6}, {Pound, 0.8090, 0.809}, {SwissFranc, 0.9150, 0.915},
-          {Canadian, 1.4660, 1.466}, {Australian, 1.6330, 1.633}, {Krona, 11.2200, 11.22}}},
+         {{Euro, 0.9815, 0.9815, 0, "0.9815", "0.9815"},
+          {Yen, 159.60, 159.6, 0, "159.6", "159.6"},
+          {Pound, 0.8090, 0.809, 0, "0.809", "0.809"},
+          {SwissFranc, 0.9150, 0.915, 0, "0.915", "0.915"},
+          {Canadian, 1.4660, 1.466, 0, "1.466", "1.466"},
+          {Australian, 1.6330, 1.633, 0, "1.633", "1.633"},
+          {Krona, 11.2200, 11.22, 0, "11.22", "11.22"}}},
         {"a central bank's XML feed, rates per euro", Examples + "/samples/xml-feed/KAMBIO.CFG",
          Examples + "/samples/xml-feed/EUROFXRF.XML", "rates/EUROFXRF.XML", Euro, 0.92, 0.92, 1,
-         {{Dollar, 1.0404, 0.957168}, {Yen, 162.63, 149.6196}, {Pound, 0.82410, 0.758172}, {Krona, 11.4310, 10.51652},
-          {SwissFranc, 0.93150, 0.85698}, {Australian, 1.6628, 1.529776}, {Canadian, 1.4932, 1.373744},
-          {Rupee, 88.3520, 81.28384}, {Peso, 20.9881, 19.309052}}},
+         {{Dollar, 1.0404, 0.957168, 0, "0.957168", "0.957168"},
+          {Yen, 162.63, 149.6196, 0, "149.6196", "149.6196"},
+          {Pound, 0.82410, 0.758172, 0, "0.7581720000000001", "0.7581720000000001"},
+          {Krona, 11.4310, 10.51652, 0, "10.51652", "10.51652"},
+          {SwissFranc, 0.93150, 0.85698, 0, "0.8569800000000001", "0.8569800000000001"},
+          {Australian, 1.6628, 1.529776, 0, "1.529776", "1.529776"},
+          {Canadian, 1.4932, 1.373744, 0, "1.373744", "1.373744"},
+          {Rupee, 88.3520, 81.28384, 0, "81.28384000000001", "81.28384000000001"},
+          {Peso, 20.9881, 19.309052, 0, "19.309052", "19.309052"}}},
         {"a text list with decimal commas, the base's factor making up for them",
          Examples + "/samples/text-list/KAMBIO.CFG", Examples + "/samples/text-list/KURSE.TXT", "rates/KURSE.TXT",
          Euro, 0.92, 0.92, 10000,
-         {{Dollar, 10384, 0.955328}, {Yen, 1623100, 149.3252}, {Pound, 8221, 0.756332}, {SwissFranc, 9295, 0.85514},
-          {Krona, 114000, 10.488}, {Canadian, 14900, 1.3708}, {Australian, 16590, 1.52628}}},
+         {{Dollar, 10384, 0.955328, 0, "0.955328", "0.955328"},
+          {Yen, 1623100, 149.3252, 0, "149.3252", "149.3252"},
+          {Pound, 8221, 0.756332, 0, "0.756332", "0.756332"},
+          {SwissFranc, 9295, 0.85514, 0, "0.85514", "0.85514"},
+          {Krona, 114000, 10.488, 0, "10.488", "10.488"},
+          {Canadian, 14900, 1.3708, 0, "1.3708", "1.3708"},
+          {Australian, 16590, 1.52628, 0, "1.52628", "1.52628"}}},
     });
 }
 
@@ -122,31 +149,49 @@ TEST(Update, ListsAsTheWorldWritesThemUpdateCalcToTheExpectedBytes)
     RunSamples({
         {"the Czech National Bank's list: crowns per 1, 100 or 1000 units, decimal commas",
          samples + "cnb-daily/KAMBIO.CFG", samples + "cnb-daily/KURZY.TXT", "rates/kurzy.txt", EKoruna, 24, 24, 1,
-         {{EDollar, 23.458, 1.02310512405150, 1}, {EEuro, 24.475, 0.980592441266599, 1},
-          {EForint, 6.040, 397.350993377483, 100}, {EZloty, 5.731, 4.18775082882568, 1},
-          {EPound, 29.431, 0.815466684788149, 1}, {ESwissFranc, 26.422, 0.908333964120808, 1},
-          {EYen, 15.305, 156.811499509964, 100}, {EYuan, 3.213, 7.46965452847806, 1},
-          {ERupee, 27.621, 86.8904094710546, 100}, {ERupiah, 1.446, 16597.5103734440, 1000},
-          {EWon, 1.614, 1486.98884758364, 100}, {EKrona, 2.133, 11.2517580872011, 1}},
+         {{EDollar, 23.458, 1.02310512405150, 1, "1.0231051240514963", "1.0231051240514963"},
+          {EEuro, 24.475, 0.980592441266599, 1, "0.9805924412665985", "0.9805924412665985"},
+          {EForint, 6.040, 397.350993377483, 100, "397.3509933774834", "397.3509933774834"},
+          {EZloty, 5.731, 4.18775082882568, 1, "4.187750828825685", "4.187750828825685"},
+          {EPound, 29.431, 0.815466684788149, 1, "0.8154666847881485", "0.8154666847881485"},
+          {ESwissFranc, 26.422, 0.908333964120808, 1, "0.9083339641208084", "0.9083339641208084"},
+          {EYen, 15.305, 156.811499509964, 100, "156.81149950996405", "156.81149950996405"},
+          {EYuan, 3.213, 7.46965452847806, 1, "7.469654528478058", "7.469654528478058"},
+          {ERupee, 27.621, 86.8904094710546, 100, "86.89040947105464", "86.89040947105464"},
+          {ERupiah, 1.446, 16597.5103734440, 1000, "16597.510373443984", "16597.510373443984"},
+          {EWon, 1.614, 1486.98884758364, 100, "1486.9888475836428", "1486.9888475836428"},
+          {EKrona, 2.133, 11.2517580872011, 1, "11.251758087201125", "11.251758087201125"}},
          europe},
         {"the Bank of Russia's XML: windows-1251 on one line, roubles per Nominal, decimal commas",
          samples + "cbr-daily/KAMBIO.CFG", samples + "cbr-daily/CBRDAILY.XML", "rates/cbrdaily.xml", ERuble, 102, 102, 1,
-         {{EDollar, 99.4486, 1.02565546422976, 1}, {EEuro, 103.6327, 0.984245320251233, 1},
-          {EKoruna, 41.2395, 24.7335685447205, 10}, {EForint, 25.8174, 395.082386297613, 100},
-          {EZloty, 24.2847, 4.20017541909103, 1}, {EPound, 125.3462, 0.813746248390458, 1},
-          {ESwissFranc, 111.5823, 0.914123476572897, 1}, {EYen, 63.6177, 160.332737587181, 100},
-          {EYuan, 13.6314, 7.48272371143096, 1}, {ERupee, 117.11, 87.0976005464947, 100},
-          {ERupiah, 61.5236, 16579.0038294248, 10000}, {EWon, 68.5813, 1487.28589280168, 1000},
-          {EKrona, 90.1843, 11.3101726131932, 10}},
+         {{EDollar, 99.4486, 1.02565546422976, 1, "1.0256554642297628", "1.0256554642297628"},
+          {EEuro, 103.6327, 0.984245320251233, 1, "0.9842453202512335", "0.9842453202512335"},
+          {EKoruna, 41.2395, 24.7335685447205, 10, "24.733568544720477", "24.733568544720477"},
+          {EForint, 25.8174, 395.082386297613, 100, "395.08238629761325", "395.08238629761325"},
+          {EZloty, 24.2847, 4.20017541909103, 1, "4.200175419091033", "4.200175419091033"},
+          {EPound, 125.3462, 0.813746248390458, 1, "0.8137462483904578", "0.8137462483904578"},
+          {ESwissFranc, 111.5823, 0.914123476572897, 1, "0.9141234765728973", "0.9141234765728973"},
+          {EYen, 63.6177, 160.332737587181, 100, "160.33273758718093", "160.33273758718093"},
+          {EYuan, 13.6314, 7.48272371143096, 1, "7.482723711430961", "7.482723711430961"},
+          {ERupee, 117.11, 87.0976005464947, 100, "87.09760054649475", "87.09760054649475"},
+          {ERupiah, 61.5236, 16579.0038294248, 10000, "16579.003829424804", "16579.003829424804"},
+          {EWon, 68.5813, 1487.28589280168, 1000, "1487.2858928016822", "1487.2858928016822"},
+          {EKrona, 90.1843, 11.3101726131932, 10, "11.310172613193206", "11.310172613193206"}},
          europe},
         {"a saved search page: a no-break space between digit groups, heavy markup, comments",
          samples + "search-page/KAMBIO.CFG", samples + "search-page/SEARCH.HTM", "rates/search.htm", EEuro, 0.96, 0.96, 1,
-         {{EColPeso, 4512.89, 4332.3744}}, europe},
+         {{EColPeso, 4512.89, 4332.3744, 0, "4332.374400000001", "4332.374400000001"}}, europe},
         {"a US-style table with dollars per unit for some currencies and units per dollar for the rest",
          samples + "us-table/KAMBIO.CFG", samples + "us-table/H10.TXT", "rates/h10.txt", Dollar, 1, 1, 1,
-         {{Euro, 1.0412, 0.960430272762197, 1}, {Pound, 1.2615, 0.792707094728498, 1},
-          {Australian, 0.6283, 1.59159637116027, 1}, {Yen, 156.32, 156.32}, {Canadian, 1.4352, 1.4352},
-          {SwissFranc, 0.8954, 0.8954}, {Krona, 10.9871, 10.9871}, {Rupee, 84.9215, 84.9215}, {Peso, 20.1734, 20.1734}}},
+         {{Euro, 1.0412, 0.960430272762197, 1, "0.9604302727621975", "0.9604302727621975"},
+          {Pound, 1.2615, 0.792707094728498, 1, "0.7927070947284978", "0.7927070947284978"},
+          {Australian, 0.6283, 1.59159637116027, 1, "1.5915963711602739", "1.5915963711602739"},
+          {Yen, 156.32, 156.32, 0, "156.32", "156.32"},
+          {Canadian, 1.4352, 1.4352, 0, "1.4352", "1.4352"},
+          {SwissFranc, 0.8954, 0.8954, 0, "0.8954", "0.8954"},
+          {Krona, 10.9871, 10.9871, 0, "10.9871", "10.9871"},
+          {Rupee, 84.9215, 84.9215, 0, "84.9215", "84.9215"},
+          {Peso, 20.1734, 20.1734, 0, "20.1734", "20.1734"}}},
     });
 }
 
@@ -195,8 +240,8 @@ TEST_F(WholeRun, ReportsTextsNotFoundAndStillRewritesWithStatus0)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Entries in cfg file not found in c:rates.txt\nXYZ\n");
     Bytes expected = env;
-    EncodeCalcReal(0.95, &expected[Rate2At(0x0120, 1)]);
-    EncodeCalcReal(0.95, &expected[Rate1At(0x0120, 1)]);
+    PutCalcReal(&expected, Rate2At(0x0120, 1), "0.95");
+    PutCalcReal(&expected, Rate1At(0x0120, 1), "0.95");
     EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), Image(expected)));
 }
 

@@ -78,3 +78,11 @@ Bytes MakeCalcEnv(const std::vector<CalcCurrency>& slots, uint16_t base, size_t 
     }
     return file;
 }
+
+void PutCalcReal(Bytes* image, size_t at, const std::string& decimal)
+{
+    Bytes field = CalcRealOf(decimal);
+    for (size_t i = 0; i < field.size(); i++)
+        if (i != 3 && i != 13)
+            (*image)[at + i] = field[i];
+}

@@ -10,6 +10,9 @@ using Bytes = std::vector<unsigned char>;
 // The 14-byte Calc real of a decimal text such as "123" or "0.642" or "1e20", with its
 // digits stored exactly; bytes 3 and 13 get filler.
 Bytes CalcRealOf(const std::string& decimal, unsigned char filler = 0);
+// The decimal put in the 14-byte field at at of image, whose bytes 3 and 13 (no part of
+// the number) stay as they are.
+void PutCalcReal(Bytes* image, size_t at, const std::string& decimal);
 
 struct CalcCurrency {
     std::string name;    // empty: an empty slot
