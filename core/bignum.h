@@ -18,7 +18,7 @@ void SetBigNumber(BigNumber* n, uint32_t value);
 void SetBigWords(BigNumber* n, const uint16_t* words, int16_t count);
 // to = from, copying only the limbs in use.
 void CopyBig(BigNumber* to, const BigNumber* from);
-// n = n x factor + addend.
+// n = n x factor + addend, for a factor above 0.
 void MultiplyBigAdd(BigNumber* n, uint16_t factor, uint16_t addend);
 // n = n x 10^power, power >= 0.
 void MultiplyBigByPowerOfTen(BigNumber* n, int32_t power);

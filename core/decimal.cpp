@@ -118,12 +118,11 @@ int16_t DivideByFives(uint16_t* n, int16_t length, int16_t fives, bool* sticky)
     return length;
 }
 
-// The fast path, for the short decimals: number of at most four words times 10^scale
-// for a scale of -27 to 27, on fixed words. Above zero the product with the tabled 5^scale
-// is exact in eight words; below, the number goes up and is divided as ScaleToDouble
-// divides it. Gives true with *value the correctly rounded double, the one ScaleToDouble
-// gives; false, with nothing computed, for a number outside that range.
-bool ScaleShortly(const BigNumber* number, int32_t scale, double* value)
+}  // namespace
+
+// Above zero the product with the tabled 5^scale is exact in eight words; below, the
+// number goes up and is divided as the exact way divides it, in fixed words.
+bool ScaleShortDecimal(const BigNumber* number, int32_t scale, double* value)
 {
     // Room for the product and for the number moved up: a number of L bits goes up
     // ceil((64 + 63 - L) / 16) words at most for 5^27 (63 = (7 x 27 + 2) / 3), and with
@@ -156,17 +155,13 @@ bool ScaleShortly(const BigNumber* number, int32_t scale, double* value)
     return true;
 }
 
-// number x 10^scale, rounded once to the nearest double (number is spent): the one exact
-// scaling. At or above zero the product is exact. Below zero, number is moved up so that
-// its quotient by 5^-scale keeps QuotientBits bits or more and divided: the remainders
-// tell whether the quotient is exact, and the twos of 10^-scale are the binary exponent.
-double ScaleToDouble(BigNumber* number, int32_t scale)
+// At or above zero the product is exact. Below zero, number is moved up so that its
+// quotient by 5^-scale keeps QuotientBits bits or more and divided: the remainders tell
+// whether the quotient is exact, and the twos of 10^-scale are the binary exponent.
+double ScaleDecimalExactly(BigNumber* number, int32_t scale)
 {
-    double value;
     if (number->length == 0)
         return 0.0;
-    if (ScaleShortly(number, scale, &value))
-        return value;
     if (scale >= 0) {
         MultiplyBigByPowerOfTen(number, scale);
         return RoundWordsToDouble(number->limb, number->length, 0, false);
@@ -177,6 +172,17 @@ double ScaleToDouble(BigNumber* number, int32_t scale)
     bool sticky = false;
     number->length = DivideByFives(number->limb, number->length, fives, &sticky);
     return RoundWordsToDouble(number->limb, number->length, scale - 16 * static_cast<int32_t>(up), sticky);
+}
+
+namespace {
+
+// number x 10^scale by the fast path where it reaches, else the exact way.
+double ScaleToDouble(BigNumber* number, int32_t scale)
+{
+    double value;
+    if (ScaleShortDecimal(number, scale, &value))
+        return value;
+    return ScaleDecimalExactly(number, scale);
 }
 
 // The value of a decimal beyond the magnitudes any double's digits reach: an infinity or

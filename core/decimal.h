@@ -4,6 +4,8 @@
 #ifndef KAMBIO_DECIMAL_H
 #define KAMBIO_DECIMAL_H
 
+#include "core/bignum.h"
+
 #include <stdint.h>
 
 // Converts the longest leading part of text that forms a decimal number: optional white
@@ -31,5 +33,17 @@ inline bool IsTextSpace(char c)
 // Skips white space and an optional sign at the start of text; gives the first character
 // after them, and in negative whether the sign was '-'.
 const char* SkipSpaceAndSign(const char* text, bool* negative);
+
+// ---- The two ways of scaling, for their tests ----
+
+// The fast path, for the short decimals that rates, factors and Calc's numbers are: number
+// of at most four words times 10^scale for a scale of -27 to 27, on fixed words. Gives
+// true with *value the correctly rounded double, the very one ScaleDecimalExactly gives;
+// false, with nothing computed, for a number outside that range.
+bool ScaleShortDecimal(const BigNumber* number, int32_t scale, double* value);
+
+// number x 10^scale, rounded once to the nearest double, for any number and scale whose
+// result lies within the magnitudes of doubles (number is spent): the one exact scaling.
+double ScaleDecimalExactly(BigNumber* number, int32_t scale);
 
 #endif

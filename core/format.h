@@ -1,5 +1,6 @@
 // Formatted text, written by the program itself (no C library formatting): the
-// directives %s, %c, %d, %ld, %u, %lu, %f and %lf (six decimals unless a precision is given),
+// directives %s, %c, %d, %ld, %u, %lu, %f and %lf (six decimals unless a precision is given,
+// up to FixedDecimalsLimit: a larger one writes an empty field),
 // with an optional '-' flag, a width and a precision, and %%.
 #ifndef KAMBIO_FORMAT_H
 #define KAMBIO_FORMAT_H

@@ -45,21 +45,7 @@ const uint64_t DigitPlaces[DigitCount + 1] = {
     1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
 };
 
-namespace {
-
-// log10(2) x 2^18 = 78,913.2: 78,913 is a little less, so that an estimate made with it
-// never exceeds the logarithm. Over the binary exponents of doubles (-1,074 to 1,023) the
-// 0.2 it drops costs at most 1,074 x 0.2 / 2^18 < 0.001 of a decimal place.
-const int32_t LogTwoScaled = 78913;
-const int16_t LogScale = 18;
-
-// floor(log2(1 + i/16) x 78,913) for the four fraction bits i: the part of log10 x below
-// its binary exponent's, in 2^-18, a little less than it is. With them the estimate falls
-// short of log10 x by less than log10(17/16) + 0.001 < 0.03, without them by less than
-// log10 2 + 0.001: one decimal place at most either way.
 const int32_t FractionLogs[16] = {0, 6901, 13409, 19564, 25404, 30958, 36255, 41315, 46161, 50808, 55273, 59570, 63710, 67705, 71565, 75298};
-
-}  // namespace
 
 int16_t EstimateDecimalExponent(int16_t binaryExponent, uint16_t top)
 {

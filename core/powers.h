@@ -25,9 +25,21 @@ extern const uint16_t WordTenPowers[WordTens + 1];
 const int16_t DigitCount = 17;
 extern const uint64_t DigitPlaces[DigitCount + 1];
 
-// floor(log10 x) or one less, for a positive x whose leading 1 stands at 2^binaryExponent,
-// with top the four bits below that 1 (0 when they are not at hand: the estimate may then
-// be one less, never more).
+// log10(2) x 2^18 = 78,913.18: 78,913 drops 0.18, which over the binary exponents of
+// doubles (-1,074 to 1,023) moves an estimate by less than 1,074 x 0.18 / 2^18 < 0.001 of
+// a decimal place, down for a positive exponent and up for a negative one.
+const int32_t LogTwoScaled = 78913;
+const int16_t LogScale = 18;
+
+// floor(log2(1 + i/16) x 78,913) for the four fraction bits i: the part of log10 x below
+// its binary exponent's, in 2^-18, a little less than it is: short of it by less than
+// log10(17/16) < 0.027 (by less than log10 2 without the fraction bits).
+extern const int32_t FractionLogs[16];
+
+// floor(log10 x) or one less, or, for an x below 1 that lies within 0.001 of a decimal
+// place under a power of ten, one more: for a positive x whose leading 1 stands at
+// 2^binaryExponent, with top the four bits below that 1 (0 when they are not at hand).
+// Its callers scale by it and step once the other way when the digits say so.
 int16_t EstimateDecimalExponent(int16_t binaryExponent, uint16_t top);
 
 // A positive finite double as mantissa x 2^power, the mantissa in four words, the lowest

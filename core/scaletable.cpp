@@ -113,9 +113,8 @@ bool ScaleByTable(double value, ScaledDecimal* s)
         int16_t bits = static_cast<int16_t>(t & 15);
         for (int16_t i = 0; i < 4; i++)
             whole.w[i] = bits == 0 ? from[i] : static_cast<uint16_t>(from[i] >> bits | from[i + 1] << (16 - bits));
-        // The estimate is never above the logarithm and at most one below it, which makes
-        // the digits one too many; the other test keeps the first digit nonzero whatever
-        // the estimate.
+        // An estimate one below the logarithm makes the digits one too many, one above it
+        // (for a value just under a power of ten) one too few.
         if (CompareWide(&whole, &SeventeenDigitWords) >= 0)
             decimalExponent++;
         else if (CompareWide(&whole, &SixteenDigitWords) < 0)

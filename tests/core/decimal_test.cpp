@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -149,6 +150,36 @@ TEST(ConvertDecimalGroups, GivesWhatTheSameDigitsGiveAsText)
         std::string text = digits + "e" + std::to_string(scale);
         EXPECT_EQ(ConvertDecimalGroups(groups, 5, scale), strtod(text.c_str(), nullptr)) << text;
     }
+}
+
+// The fast path gives the exact way's double, bit for bit, everywhere it reaches: numbers
+// of one to four words (the words' edges included) at every scale of its range.
+TEST(ScaleShortDecimal, GivesTheExactWaysDoubleWhereverItReaches)
+{
+    std::mt19937_64 random(441);
+    for (int round = 0; round < 40000; round++) {
+        uint64_t m = random() >> (random() % 64);
+        if (round % 10 == 0)
+            m = (1ull << (16 * (round / 10 % 4 + 1) - 1)) - (round % 3);   // the top of one to four words
+        uint16_t words[4] = {static_cast<uint16_t>(m), static_cast<uint16_t>(m >> 16), static_cast<uint16_t>(m >> 32),
+                             static_cast<uint16_t>(m >> 48)};
+        int scale = static_cast<int>(random() % 55) - 27;
+        BigNumber number;
+        SetBigWords(&number, words, 4);
+        double quick;
+        ASSERT_TRUE(ScaleShortDecimal(&number, scale, &quick)) << m << "e" << scale;
+        double exact = ScaleDecimalExactly(&number, scale);
+        EXPECT_EQ(memcmp(&quick, &exact, sizeof quick), 0) << m << "e" << scale;
+        std::string text = std::to_string(m) + "e" + std::to_string(scale);
+        EXPECT_EQ(quick, strtod(text.c_str(), nullptr)) << text;
+    }
+    BigNumber five;
+    SetBigNumber(&five, 5);
+    double value;
+    EXPECT_FALSE(ScaleShortDecimal(&five, 28, &value)) << "beyond the table";
+    EXPECT_FALSE(ScaleShortDecimal(&five, -28, &value));
+    MultiplyBigByPowerOfTen(&five, 20);
+    EXPECT_FALSE(ScaleShortDecimal(&five, 0, &value)) << "five words";
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "core/fixed.h"
 #include "core/format.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,24 @@ TEST(FormatText, NumbersMatchTheCLibraryOnRandomValues)
         snprintf(expected, sizeof expected, "%f|%.2f", value, value);
         EXPECT_EQ(Formatted("%f|%.2f", value, value), expected);
     }
+}
+
+TEST(FormatText, FixedPointTakesAnyPrecisionUpToTheLimitAndRefusesMore)
+{
+    // The largest magnitudes with the most decimals need the longest texts of all.
+    for (double value : {1e308, 1.7976931348623157e308, -1e300, 5e-324, 0.1, 2.5, 123456789.987654321}) {
+        for (int decimals : {0, 1, 6, 17, 40, 99, static_cast<int>(FixedDecimalsLimit)}) {
+            char expected[1000];
+            snprintf(expected, sizeof expected, "%.*f", decimals, value);
+            char text[1000];
+            EXPECT_EQ(FormatFixedDecimal(value, static_cast<int16_t>(decimals), text, sizeof text),
+                      static_cast<int16_t>(strlen(expected)));
+            EXPECT_STREQ(text, expected) << value << " to " << decimals;
+        }
+    }
+    char text[16] = "x";
+    EXPECT_EQ(FormatFixedDecimal(1.0, FixedDecimalsLimit + 1, text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
 }
 
 }  // namespace
