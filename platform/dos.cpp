@@ -11,6 +11,7 @@
 // particular value in DI.
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/words.h"
 
 #include <conio.h>
@@ -19,6 +20,7 @@
 #include <i86.h>
 #include <io.h>
 #include <process.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,22 +43,15 @@ bool inputEnded = false;          // standard input is a file and it has been re
 
 bool InputIsFile()
 {
-    union REGS r;
-    r.w.ax = 0x4400;
-    r.w.bx = 0;
-    intdos(&r, &r);
-    return r.w.cflag == 0 && (r.w.dx & DeviceBit) == 0;
+    uint32_t information = DeviceInformation(0);
+    return static_cast<uint16_t>(information) == 0 && ((information >> 16) & DeviceBit) == 0;
 }
 
 // IOCTL 4406h: for a file, whether it is not yet at its end; for a device, whether it
 // has a character ready.
 bool InputReady()
 {
-    union REGS r;
-    r.w.ax = 0x4406;
-    r.w.bx = 0;
-    intdos(&r, &r);
-    return r.h.al == 0xFF;
+    return InputStatus(0) == 0xFF;
 }
 
 // Redirected input never blocks at its end (07h gives 0 forever and 0Bh reports a key),
@@ -70,12 +65,7 @@ bool InputAtEnd()
 
 void WriteScreenChar(char c)
 {
-    union REGS r;
-    r.h.ah = 0x0E;   // BIOS teletype output
-    r.h.al = static_cast<unsigned char>(c);
-    r.h.bh = 0;
-    r.h.bl = 7;
-    int86(0x10, &r, &r);
+    TeletypeCharacter(c);
 }
 
 // ---- The far routine of SystemManagerCall ----
@@ -515,30 +505,22 @@ int16_t ReadKey()
 {
     if (InputAtEnd())
         return 0;
-    union REGS r;
-    r.h.ah = 0x07;
-    intdos(&r, &r);
-    return r.h.al;
+    return ReadInputCharacter();
 }
 
 bool KeyWaiting()
 {
     if (InputAtEnd())
         return false;
-    union REGS r;
-    r.h.ah = 0x0B;
-    intdos(&r, &r);
-    return r.h.al != 0;
+    return InputCharacterWaiting() != 0;
 }
 
 int16_t ScreenRows()
 {
     const uint8_t ConsoleOutputBit = 0x02;   // IOCTL 4400h: the handle is the console's output
-    union REGS r;
-    r.w.ax = 0x4400;
-    r.w.bx = 1;
-    intdos(&r, &r);
-    if (r.w.cflag != 0 || (r.w.dx & DeviceBit) == 0 || (r.w.dx & ConsoleOutputBit) == 0)
+    uint32_t information = DeviceInformation(1);
+    uint16_t bits = static_cast<uint16_t>(information >> 16);
+    if (static_cast<uint16_t>(information) != 0 || (bits & DeviceBit) == 0 || (bits & ConsoleOutputBit) == 0)
         return 0;
     uint8_t lastRow = PeekByte(0x0040, 0x0084);   // the BIOS's rows less one (EGA and later)
     return lastRow >= 10 && lastRow < 60 ? static_cast<int16_t>(lastRow + 1) : 25;
@@ -595,15 +577,10 @@ void EndProcess(int16_t status)
 
 void QueryMachineId(MachineId* id)
 {
-    union REGS r;
-    r.w.ax = 0x4DD4;
-    r.w.bx = 0;   // an HP palmtop BIOS answers 4850h; any other leaves it as it is
-    r.w.cx = 0;
-    r.w.dx = 0;
-    int86(0x15, &r, &r);
-    id->bx = r.w.bx;
-    id->cx = r.w.cx;
-    id->dh = r.h.dh;
+    // The fields in the order and places IdentifyMachine writes them.
+    static_assert(offsetof(MachineId, bx) == 0 && offsetof(MachineId, cx) == 2 && offsetof(MachineId, dh) == 4,
+                  "MachineId as IdentifyMachine fills it");
+    IdentifyMachine(id);   // an HP palmtop BIOS answers BX = 4850h; any other leaves it 0
 }
 
 uint16_t PeekWord(uint16_t segment, uint16_t offset)
@@ -625,28 +602,18 @@ uint32_t SystemManagerCall(uint16_t function)
 
 uint8_t ShiftFlags()
 {
-    union REGS r;
-    r.h.ah = 0x02;
-    int86(0x16, &r, &r);
-    return r.h.al;
+    return KeyboardShiftFlags();
 }
 
 void SendScanCode(uint8_t code)
 {
-    union REGS r;
     outp(0x60, code);
-    int86(0x09, &r, &r);
+    RunKeyboardInterrupt();
 }
 
 uint16_t DisplayServiceCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
 {
     if (!VectorSet(0x5F))
         return 0;   // no display service: nothing answers
-    union REGS r;
-    r.w.ax = ax;
-    r.w.bx = bx;
-    r.w.cx = cx;
-    r.w.dx = dx;
-    int86(0x5F, &r, &r);
-    return r.w.ax;
+    return CallDisplayService(ax, bx, cx, dx);
 }

@@ -1,0 +1,86 @@
+// The BIOS and DOS interrupts the MS-DOS platform calls, each as its own inline
+// instruction sequence: the registers it takes and gives, and nothing of the C library's
+// general interrupt call (int86, intdos), which would bring its register-block copying
+// into the program for a dozen calls.
+#ifndef KAMBIO_DOS_INTERRUPTS_H
+#define KAMBIO_DOS_INTERRUPTS_H
+
+#include <stdint.h>
+
+// INT 21h AX=4400h, the device information of a handle: DX in the high word, and in the
+// low word 0, or FFFFh when the call failed.
+uint32_t DeviceInformation(uint16_t handle);
+#pragma aux DeviceInformation = \
+    "mov ax, 4400h"             \
+    "int 21h"                   \
+    "sbb ax, ax"                \
+    __parm [__bx] __value [__dx __ax] __modify [__ax __dx];
+
+// INT 21h AX=4406h, the input status of a handle: AL, FFh when it is ready (a file not
+// at its end, a device with a character).
+uint8_t InputStatus(uint16_t handle);
+#pragma aux InputStatus = \
+    "mov ax, 4406h"       \
+    "int 21h"             \
+    __parm [__bx] __value [__al] __modify [__ax];
+
+// INT 21h AH=07h, a character from standard input without echo; AH=0Bh, nonzero when
+// one is waiting.
+uint8_t ReadInputCharacter();
+#pragma aux ReadInputCharacter = \
+    "mov ah, 07h"                \
+    "int 21h"                    \
+    __value [__al] __modify [__ax];
+
+uint8_t InputCharacterWaiting();
+#pragma aux InputCharacterWaiting = \
+    "mov ah, 0Bh"                   \
+    "int 21h"                       \
+    __value [__al] __modify [__ax];
+
+// INT 10h AH=0Eh, the BIOS's teletype output of a character, in light grey on page 0.
+void TeletypeCharacter(char c);
+#pragma aux TeletypeCharacter = \
+    "mov ah, 0Eh"               \
+    "mov bx, 0007h"             \
+    "int 10h"                   \
+    __parm [__al] __modify [__ax __bx];
+
+// INT 15h AX=4DD4h with BX, CX and DX 0, the HP palmtop identification: BX, CX and DH as
+// the BIOS leaves them, into the three fields at to (two words and a byte).
+void IdentifyMachine(void* to);
+#pragma aux IdentifyMachine = \
+    "push di"                 \
+    "mov ax, 4DD4h"           \
+    "xor bx, bx"              \
+    "xor cx, cx"              \
+    "xor dx, dx"              \
+    "int 15h"                 \
+    "pop di"                  \
+    "mov [di], bx"            \
+    "mov [di+2], cx"          \
+    "mov [di+4], dh"          \
+    __parm [__di] __modify [__ax __bx __cx __dx];
+
+// INT 16h AH=02h, the keyboard's shift flags: AL.
+uint8_t KeyboardShiftFlags();
+#pragma aux KeyboardShiftFlags = \
+    "mov ah, 02h"                \
+    "int 16h"                    \
+    __value [__al] __modify [__ax];
+
+// INT 09h, the keyboard's own interrupt routine, as if a key had come in.
+void RunKeyboardInterrupt();
+#pragma aux RunKeyboardInterrupt = \
+    "int 09h"                      \
+    __modify [__ax __bx __cx __dx __si __di __es];
+
+// INT 5Fh, the palmtop's display service, with AX to DX: AX as it leaves it.
+uint16_t CallDisplayService(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx);
+#pragma aux CallDisplayService = \
+    "push bp"                    \
+    "int 5Fh"                    \
+    "pop bp"                     \
+    __parm [__ax] [__bx] [__cx] [__dx] __value [__ax] __modify [__ax __bx __cx __dx __si __di __es];
+
+#endif
