@@ -24,16 +24,16 @@ int16_t NearerMultiple(int64_t difference, int16_t half, bool restZero)
     return static_cast<int16_t>(restZero ? 0 : 1);
 }
 
-// Whether the multiple lying below under the digits, and the one lying above over them,
+// The distances, under the digits and over them, that a multiple must stay below to
 // convert back to the value (its mantissa even: the reach's exact ends do too).
-inline bool FloorIn(const ScaledDecimal* s, bool even, int64_t below)
+inline int64_t FloorLimit(const ScaledDecimal* s, bool even)
 {
-    return even && s->lowExact ? below <= s->lowGap : below < s->lowGap;
+    return s->lowGap + (even && s->lowExact ? 1 : 0);
 }
 
-inline bool CeilIn(const ScaledDecimal* s, bool even, int64_t above)
+inline int64_t CeilLimit(const ScaledDecimal* s, bool even)
 {
-    return even ? above <= s->highGap : (above < s->highGap || (above == s->highGap && !s->highExact));
+    return s->highGap + (even || !s->highExact ? 1 : 0);
 }
 
 // distance + d x 10^j: a word product while 10^j fits a word, else d additions (only
@@ -84,10 +84,12 @@ void ChooseShortest(const ScaledDecimal* s, bool even, uint8_t* digits, int16_t*
     // reach, wider than a unit, holds one) while either is in, and the largest j that has
     // one gives the shortest decimal. A side once out is followed no further, and over
     // the zeros or nines that end most digits the side still in costs a byte test a digit.
+    const int64_t floorLimit = FloorLimit(s, even);
+    const int64_t ceilLimit = CeilLimit(s, even);
     int64_t below = 0;
     int64_t above = 1;
-    bool floorIn = FloorIn(s, even, below);
-    bool ceilIn = CeilIn(s, even, above);
+    bool floorIn = below < floorLimit;
+    bool ceilIn = above < ceilLimit;
     int16_t j = 0;
     const uint8_t* digit = s->digits + DigitCount - 1;   // the digit of 10^j
     for (; j < DigitCount; j++, digit--) {
@@ -102,7 +104,8 @@ void ChooseShortest(const ScaledDecimal* s, bool even, uint8_t* digits, int16_t*
         if (j == DigitCount)
             break;
         // Going up adds d x 10^j below and (9 - d) x 10^j above: a side whose reach is
-        // narrower than 10^j is out at once (the normal values' stop here, at j = 1 or 2).
+        // narrower than 10^j is out at once (a normal value's search stops so, at j = 1
+        // or 2, past the zeros or nines).
         const int64_t place = static_cast<int64_t>(DigitPlaces[j]);
         uint8_t d = *digit;
         uint8_t up = static_cast<uint8_t>(9 - d);
@@ -110,13 +113,13 @@ void ChooseShortest(const ScaledDecimal* s, bool even, uint8_t* digits, int16_t*
         int64_t nextAbove = above;
         bool nextFloor = false;
         bool nextCeil = false;
-        if (floorIn && (d == 0 || place <= s->lowGap)) {
+        if (floorIn && (d == 0 || place < floorLimit)) {
             nextBelow = AddDigitShare(below, d, j);
-            nextFloor = FloorIn(s, even, nextBelow);
+            nextFloor = nextBelow < floorLimit;
         }
-        if (ceilIn && (up == 0 || place <= s->highGap)) {
+        if (ceilIn && (up == 0 || place < ceilLimit)) {
             nextAbove = AddDigitShare(above, up, j);
-            nextCeil = CeilIn(s, even, nextAbove);
+            nextCeil = nextAbove < ceilLimit;
         }
         if (!nextFloor && !nextCeil)
             break;
