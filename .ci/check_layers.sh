@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 
 # The arithmetic of core/, which may include words.h.
-arithmetic='^core/(real|wide|bignum|decimal|digits|shortest|fixed|powers|readdecimal)[a-z_]*\.(cpp|h)$'
+arithmetic='^core/(real|wide|bignum|decimal|shortest|scale|fixed|powers)[a-z_]*\.(cpp|h)$'
 
 allowed() {   # includer, included: both relative to the top
     local from=$1 to=$2
