@@ -1,6 +1,7 @@
-// What the files of the host platform share (nothing else includes it): the fault
+// What the files of the PC platforms share (nothing else includes it): the fault
 // countdown, the mapping of DOS paths to host paths, the files the platform has open,
-// DOS text mode over C streams, and the trap a fuzz target sets for the end of the process.
+// DOS text mode over C streams, the trap a fuzz target sets for the end of the process,
+// and the calls each PC system gives the shared files.
 #ifndef KAMBIO_HOST_INTERNAL_H
 #define KAMBIO_HOST_INTERNAL_H
 
@@ -45,8 +46,9 @@ PathMapping MapPath(const char* dos, char* host);
 // Maps a DOS path to the host path it names; false when it names none (see MapPath).
 bool ResolvePath(const char* dos, char* host);
 
-// Opens the host file the DOS path names (a step of kind FaultOpen); -1 on failure.
-int OpenHostFile(const char* dos, int flags);
+// Opens the host file the DOS path names for reading, or for writing (created, or
+// emptied): a step of kind FaultOpen; -1 on failure.
+int OpenHostFile(const char* dos, bool write);
 // Notes a file descriptor as open (with the name it was opened by) or closed, for the
 // faults aimed at it and for a trapped end.
 void TrackFile(int fd, bool open, const char* name = nullptr);
@@ -60,6 +62,33 @@ void CloseTrackedFiles();
 struct termios;
 void GuardTerminal(const struct termios* saved);
 void GuardPendingFile(const char* host);
+
+// The replacement file this process is writing (for the clean-up after a signal), and
+// no longer: noted when it is created, forgotten when it is renamed or removed.
+void NotePending(const char* host);
+void ForgetPending(const char* host);
+// The tests' request for DOS's two-step replacement (SimReplaceAsDos).
+extern bool replaceAsDos;
+
+// ---- What each PC system gives the shared files ----
+// host_files.cpp on Linux, win32_files.cpp on Windows.
+
+// True for a path of the PC's own, used as it stands: on Linux one that begins with '/',
+// on Windows one that begins with two backslashes (\\?\ or a network share's).
+bool IsHostOwnPath(const char* path);
+// The last separator of a PC's own path.
+const char* LastHostSeparator(const char* path);
+// Finds the entry of the host folder whose name matches component ignoring case: exact
+// set for the very name, else found given the first match in byte order (left as it is
+// when there is none, or the folder cannot be listed).
+void FindFolderEntry(const char* folder, const char* component, char* found, size_t room, bool* exact);
+// Opens the host file for reading, or for writing (created, or emptied); -1 on failure.
+int OpenHostNative(const char* host, bool write);
+bool CloseHostNative(int fd);
+// The target of the symbolic link host, or -1 when host is none.
+int ReadLinkNative(const char* host, char* target, size_t room);
+// The running program's own path.
+bool HostProgramPath(char* host, size_t room);
 
 // The trap a fuzz target set for EndProcess, or none.
 extern jmp_buf* endTrap;
