@@ -90,6 +90,19 @@ int ReadLinkNative(const char* host, char* target, size_t room);
 // The running program's own path.
 bool HostProgramPath(char* host, size_t room);
 
+// Standard input, and standard output, is a terminal (a console).
+bool InputIsTerminal();
+bool OutputIsTerminal();
+// The terminal's rows; 0 when they cannot be told.
+int TerminalRows();
+// One byte of standard input: one raw, unechoed key at a terminal. Without wait,
+// NoKeyNow when none is there yet; -1 at the end of the input.
+const int NoKeyNow = -2;
+int ReadInputByteNative(bool wait);
+// Writes the dialogue's characters unbuffered: to the terminal when standard input is
+// one and standard output is not, else to standard output.
+void WriteTerminal(const char* text, size_t length);
+
 // The trap a fuzz target set for EndProcess, or none.
 extern jmp_buf* endTrap;
 extern int16_t trappedStatus;
