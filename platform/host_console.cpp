@@ -15,6 +15,11 @@ int consoleFd = -1;   // the terminal, for a dialogue whose standard output is r
 
 }  // namespace
 
+void PrepareStandardStreams()
+{
+    // Linux streams write their bytes as they are.
+}
+
 bool InputIsTerminal()
 {
     return isatty(0) != 0;

@@ -97,7 +97,7 @@ void CloseTrackedFiles()
 {
     for (int fd = 3; fd < TrackedFiles; fd++)
         if (openFiles[fd]) {
-            close(fd);
+            CloseHostNative(fd);
             openFiles[fd] = false;
         }
 }

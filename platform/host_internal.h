@@ -90,6 +90,9 @@ int ReadLinkNative(const char* host, char* target, size_t room);
 // The running program's own path.
 bool HostProgramPath(char* host, size_t room);
 
+// Makes the standard streams write their bytes as given (Windows: binary mode, no CR
+// before each line feed); each call after the first does nothing.
+void PrepareStandardStreams();
 // Standard input, and standard output, is a terminal (a console).
 bool InputIsTerminal();
 bool OutputIsTerminal();

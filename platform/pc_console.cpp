@@ -184,11 +184,13 @@ void ReadConsoleLine(char* line)
 
 void WriteOutput(const char* text)
 {
+    PrepareStandardStreams();
     fputs(text, stdout);
 }
 
 void WriteError(const char* text)
 {
+    PrepareStandardStreams();
     fflush(stdout);   // what went to standard output before stays before
     fputs(text, stderr);
     fflush(stderr);

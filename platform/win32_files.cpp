@@ -1,0 +1,379 @@
+// The files of the Windows platform: the Win32 calls under what the PC platforms share
+// (pc_files.cpp), binary files, the primitives the replacement of a file whole is made of
+// (common.cpp puts them in order), and the lock that lets one run at a time update Calc's
+// folder. Files are opened with CreateFileW, their paths turned from the program's bytes
+// (the system's ANSI code page, as the command line and the environment give them) into
+// UTF-16, and then held as C runtime descriptors, so that the shared text files can wrap
+// them in C streams as on Linux.
+#include "platform/host_internal.h"
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+// Paths longer than this go to the Win32 calls with the \\?\ prefix, which lifts the limit.
+const size_t PlainPathLimit = 240;
+
+// The UTF-16 form of a host path, with backslashes: false when it does not fit.
+bool WidePath(const char* host, wchar_t* wide, int room)
+{
+    char path[HostPathMax + 8];
+    size_t length = strlen(host);
+    if (length + 5 >= sizeof path)
+        return false;
+    const char* prefix = "";
+    bool absolute = (host[0] != '\0' && host[1] == ':' && (host[2] == '/' || host[2] == '\\'));
+    if (absolute && length > PlainPathLimit)
+        prefix = "\\\\?\\";
+    snprintf(path, sizeof path, "%s%s", prefix, host);
+    for (char* c = path; *c != '\0'; c++)
+        if (*c == '/')
+            *c = '\\';
+    return MultiByteToWideChar(CP_ACP, 0, path, -1, wide, room) > 0;
+}
+
+// A C runtime descriptor for the handle; -1 (the handle closed) when there is none.
+int DescriptorOf(HANDLE handle, bool write)
+{
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (write ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+    if (fd < 0)
+        CloseHandle(handle);
+    return fd;
+}
+
+HANDLE HandleOf(int fd)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// What stands at the host path: its attributes, or INVALID_FILE_ATTRIBUTES with missing
+// telling whether the system said that nothing stands there.
+DWORD AttributesOf(const char* host, bool* missing)
+{
+    wchar_t wide[HostPathMax + 8];
+    *missing = false;
+    if (!WidePath(host, wide, HostPathMax + 8))
+        return INVALID_FILE_ATTRIBUTES;
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    return attributes;
+}
+
+HANDLE OpenWide(const char* host, DWORD access, DWORD creation)
+{
+    wchar_t wide[HostPathMax + 8];
+    if (!WidePath(host, wide, HostPathMax + 8))
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, creation,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+// ---- What the shared PC files ask of Windows ----
+
+bool IsHostOwnPath(const char* path)
+{
+    return path[0] == '\\' && path[1] == '\\';
+}
+
+const char* LastHostSeparator(const char* path)
+{
+    const char* back = strrchr(path, '\\');
+    const char* slash = strrchr(path, '/');
+    return slash != nullptr && (back == nullptr || slash > back) ? slash : back;
+}
+
+void FindFolderEntry(const char*, const char*, char*, size_t, bool* exact)
+{
+    // Windows finds names ignoring case itself: the name as written is the entry.
+    *exact = true;
+}
+
+int OpenHostNative(const char* host, bool write)
+{
+    HANDLE handle = write ? OpenWide(host, GENERIC_WRITE, CREATE_ALWAYS) : OpenWide(host, GENERIC_READ, OPEN_EXISTING);
+    return DescriptorOf(handle, write);
+}
+
+bool CloseHostNative(int fd)
+{
+    return _close(fd) == 0;
+}
+
+int ReadLinkNative(const char*, char*, size_t)
+{
+    return -1;   // a link on Windows is replaced as the file it stands for is: no link is followed
+}
+
+bool HostProgramPath(char* host, size_t room)
+{
+    wchar_t wide[HostPathMax];
+    DWORD length = GetModuleFileNameW(nullptr, wide, HostPathMax);
+    if (length == 0 || length >= static_cast<DWORD>(HostPathMax))
+        return false;
+    // As a path of the PC's own (\\?\C:\...), never one of the palmtop's drives.
+    const char* prefix = wide[0] == L'\\' && wide[1] == L'\\' ? "" : "\\\\?\\";
+    size_t used = strlen(prefix);
+    if (room <= used)
+        return false;
+    strcpy(host, prefix);
+    return WideCharToMultiByte(CP_ACP, 0, wide, -1, host + used, static_cast<int>(room - used), nullptr, nullptr) > 0;
+}
+
+// ---- Binary files ----
+
+int16_t OpenBinaryRead(const char* path)
+{
+    int fd = OpenHostFile(path, false);
+    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
+}
+
+int16_t CreateBinaryWrite(const char* path)
+{
+    int fd = OpenHostFile(path, true);
+    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
+}
+
+bool RemoveFile(const char* path)
+{
+    if (ShouldFail(FaultCleanup, path))
+        return false;
+    char host[HostPathMax];
+    wchar_t wide[HostPathMax + 8];
+    return ResolvePath(path, host) && WidePath(host, wide, HostPathMax + 8) && DeleteFileW(wide) != 0;
+}
+
+bool FileExists(const char* path)
+{
+    if (ShouldFail(FaultExists, path))
+        return true;   // it cannot be told: it may be there
+    char host[HostPathMax];
+    PathMapping mapped = MapPath(path, host);
+    if (mapped != PathMapped)
+        return mapped == PathTooLong;   // a drive that is not there holds nothing
+    bool missing;
+    return AttributesOf(host, &missing) != INVALID_FILE_ATTRIBUTES || !missing;
+}
+
+int32_t SeekBinaryEnd(int16_t file)
+{
+    if (ShouldFailOn(FaultSeek, file))
+        return -1;
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    LARGE_INTEGER length;
+    if (!SetFilePointerEx(HandleOf(file), zero, &length, FILE_END) || length.QuadPart > 0x7FFFFFFF)
+        return -1;
+    return static_cast<int32_t>(length.QuadPart);
+}
+
+bool SeekBinary(int16_t file, uint32_t offset)
+{
+    if (ShouldFailOn(FaultSeek, file))
+        return false;
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    return SetFilePointerEx(HandleOf(file), to, nullptr, FILE_BEGIN) != 0;
+}
+
+int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
+{
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    LARGE_INTEGER at;
+    if (!SetFilePointerEx(HandleOf(file), zero, &at, FILE_CURRENT))
+        at.QuadPart = 0;
+    if (ShouldFailOn(FaultRead, file, at.QuadPart > 0 && at.QuadPart <= 0xFFFFFFFF ? static_cast<uint32_t>(at.QuadPart) : 0))
+        return -1;
+    uint32_t done = 0;
+    while (done < count) {
+        DWORD got = 0;
+        if (!ReadFile(HandleOf(file), static_cast<char*>(buffer) + done, count - done, &got, nullptr))
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
+{
+    if (ShouldFailOn(FaultWrite, file))
+        return -1;
+    DWORD put = 0;
+    if (!WriteFile(HandleOf(file), buffer, count, &put, nullptr) || put != count)
+        return -1;
+    return count;
+}
+
+bool CloseBinary(int16_t file)
+{
+    bool failed = ShouldFailOn(FaultClose, file);
+    TrackFile(file, false);
+    bool closed = _close(file) == 0;
+    return closed && !failed;
+}
+
+// ---- The primitives of a replacement ----
+
+bool NativeExists(const char* name)
+{
+    if (ShouldFail(FaultExists, name))
+        return true;   // it cannot be told: it may be there
+    bool missing;
+    return AttributesOf(name, &missing) != INVALID_FILE_ATTRIBUTES || !missing;
+}
+
+bool NativeReadOnly(const char* name)
+{
+    if (ShouldFail(FaultExists, name))
+        return true;   // it cannot be told: it is not replaced
+    bool missing;
+    DWORD attributes = AttributesOf(name, &missing);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+int16_t CreateNewNative(const char* name)
+{
+    // A leftover of that name goes first; the new file is then made where nothing stands.
+    if (!RemoveNative(name))
+        return NoFile;
+    if (ShouldFail(FaultOpen, name))
+        return NoFile;
+    int fd = DescriptorOf(OpenWide(name, GENERIC_WRITE, CREATE_NEW), true);
+    if (fd < 0)
+        return NoFile;
+    TrackFile(fd, true, name);
+    NotePending(name);
+    return static_cast<int16_t>(fd);
+}
+
+bool CommitFile(int16_t file)
+{
+    if (ShouldFailOn(FaultSync, file))
+        return false;
+    return FlushFileBuffers(HandleOf(file)) != 0;
+}
+
+bool RenameNative(const char* from, const char* to)
+{
+    wchar_t wideFrom[HostPathMax + 8];
+    wchar_t wideTo[HostPathMax + 8];
+    if (ShouldFail(FaultRename, from) || !WidePath(from, wideFrom, HostPathMax + 8) || !WidePath(to, wideTo, HostPathMax + 8)
+        || !MoveFileExW(wideFrom, wideTo, MOVEFILE_WRITE_THROUGH))
+        return false;
+    ForgetPending(from);
+    return true;
+}
+
+bool CopyModeNative(const char* from, const char* to)
+{
+    if (ShouldFail(FaultChmod, to))
+        return false;
+    bool missing;
+    DWORD attributes = AttributesOf(from, &missing);
+    wchar_t wide[HostPathMax + 8];
+    if (attributes == INVALID_FILE_ATTRIBUTES || !WidePath(to, wide, HostPathMax + 8))
+        return false;
+    const DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    return SetFileAttributesW(wide, (attributes & Kept) != 0 ? attributes & Kept : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+bool ReplaceNative(const char* whole, const char* target, bool existed)
+{
+    wchar_t wideWhole[HostPathMax + 8];
+    wchar_t wideTarget[HostPathMax + 8];
+    if (!WidePath(whole, wideWhole, HostPathMax + 8) || !WidePath(target, wideTarget, HostPathMax + 8))
+        return false;
+    // One step that replaces and writes through on a PC; the tests can ask for DOS's two.
+    if (replaceAsDos && existed && (ShouldFail(FaultRename, target) || !DeleteFileW(wideTarget)))
+        return false;
+    if (ShouldFail(FaultRename, whole) || !MoveFileExW(wideWhole, wideTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return false;
+    ForgetPending(whole);
+    return true;
+}
+
+bool RemoveNative(const char* name)
+{
+    if (ShouldFail(FaultCleanup, name))
+        return false;
+    wchar_t wide[HostPathMax + 8];
+    if (!WidePath(name, wide, HostPathMax + 8))
+        return false;
+    if (!DeleteFileW(wide)) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            return false;
+    }
+    ForgetPending(name);
+    return true;
+}
+
+int16_t OpenNativeRead(const char* name)
+{
+    if (ShouldFail(FaultOpen, name))
+        return NoFile;
+    int fd = DescriptorOf(OpenWide(name, GENERIC_READ, OPEN_EXISTING), false);
+    if (fd < 0)
+        return NoFile;
+    TrackFile(fd, true, name);
+    return static_cast<int16_t>(fd);
+}
+
+// ---- One run at a time ----
+
+namespace {
+
+HANDLE lockHandle = INVALID_HANDLE_VALUE;   // Calc's folder, held open alone until the process ends
+
+}  // namespace
+
+bool HoldRunLock(const char* path)
+{
+    if (lockHandle != INVALID_HANDLE_VALUE)
+        return true;
+    char name[KAMBIO_MAX_PATH];
+    char drive[KAMBIO_MAX_PATH];
+    char directory[KAMBIO_MAX_PATH];
+    char base[KAMBIO_MAX_PATH];
+    char extension[KAMBIO_MAX_PATH];
+    SplitPath(path, drive, directory, base, extension);
+    if (!JoinPath(name, drive, directory[0] != '\0' ? directory : ".", "", ""))
+        return true;   // no folder to lock: nothing else can reach it either
+    char host[HostPathMax];
+    wchar_t wide[HostPathMax + 8];
+    if (!ResolvePath(name, host) || !WidePath(host, wide, HostPathMax + 8))
+        return true;   // the folder is not there: the run fails at its first file
+    // The folder opened with no sharing: a second run's open of it fails until this one
+    // ends, while the files in it stay free for everything else.
+    for (int tries = 0;; tries++) {
+        if (ShouldFail(FaultLock, name))
+            return true;   // no lock to be had: the run goes on without
+        HANDLE folder = CreateFileW(wide, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (folder != INVALID_HANDLE_VALUE) {
+            lockHandle = folder;
+            return true;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION)
+            return true;   // as above
+        if (tries >= KAMBIO_LOCK_WAIT * 50)
+            return false;
+        Sleep(20);   // a fiftieth of a second
+    }
+}
