@@ -34,9 +34,16 @@ bool WidePath(const char* host, wchar_t* wide, int room)
     if (absolute && length > PlainPathLimit)
         prefix = "\\\\?\\";
     snprintf(path, sizeof path, "%s%s", prefix, host);
-    for (char* c = path; *c != '\0'; c++)
-        if (*c == '/')
-            *c = '\\';
+    // Backslashes, one between two names (a drive given as E:\ meets the separator the
+    // mapping adds), the two that begin a \\?\ or a network path kept.
+    char* to = path;
+    for (const char* from = path; *from != '\0'; from++) {
+        char c = *from == '/' ? '\\' : *from;
+        if (c == '\\' && to > path + 1 && to[-1] == '\\')
+            continue;
+        *to++ = c;
+    }
+    *to = '\0';
     return MultiByteToWideChar(CP_ACP, 0, path, -1, wide, room) > 0;
 }
 

@@ -43,7 +43,7 @@ def make_drive(where, env=None):
         shutil.copyfile(env, os.path.join(where, "_DAT", "CALC.ENV"))
 
 
-def run(which, case, drive, program_dir, args, stdin):
+def run(which, case, drive, program_dir, args, stdin, drive_suffix=""):
     """Runs one build: its drive and folder are made beforehand; gives what it left."""
     env = dict(os.environ)
     if which == "linux":
@@ -57,7 +57,7 @@ def run(which, case, drive, program_dir, args, stdin):
         program = os.path.join(program_dir, "kambio.exe")
         shutil.copyfile(windows_program, program)
         command = [wine, program] + args
-        env["KAMBIO_DRIVE_C"] = windows_path(drive)
+        env["KAMBIO_DRIVE_C"] = windows_path(drive) + drive_suffix
         env["WINEDEBUG"] = "-all"
         prefix = "\\\\?\\" + windows_path(program_dir) + "\\"
     # The streams go to files, not pipes: a Wine server the run starts holds on to pipes.
@@ -81,8 +81,12 @@ def run(which, case, drive, program_dir, args, stdin):
     return left
 
 
-def compare(case, config=None, args=(), stdin=b"", env=None, prepare=None, page=None):
-    """Runs the case through both builds on fresh copies and compares what they left."""
+def compare(case, config=None, args=(), stdin=b"", env=None, prepare=None, page=None, drive_suffix="",
+            own_page=False, expect_status=None):
+    """Runs the case through both builds on fresh copies and compares what they left.
+    drive_suffix follows the Windows drive's folder (a trailing backslash, as in E:\\);
+    own_page moves the rate page out of the drive and names it by a PC path of each
+    system's own (/... on Linux, \\\\?\\... on Windows)."""
     global passed, failed
     results = {}
     for which in ("linux", "windows"):
@@ -99,8 +103,23 @@ def compare(case, config=None, args=(), stdin=b"", env=None, prepare=None, page=
             shutil.copyfile(source, os.path.join(drive, at))
         if prepare is not None:
             prepare(drive)
-        results[which] = run(which, case, drive, program_dir, list(args), stdin)
+        if own_page:
+            outside = os.path.join(base, "pages", "today.htm")
+            os.makedirs(os.path.dirname(outside))
+            shutil.move(os.path.join(drive, "RATES", "RATES.HTM"), outside)
+            named = outside if which == "linux" else "\\\\?\\" + windows_path(outside)
+            cfg = os.path.join(program_dir, "kambio.cfg")
+            text = open(cfg, "rb").read().replace(b"file=c:\\rates\\rates.htm", b"file=" + named.encode())
+            open(cfg, "wb").write(text)
+        results[which] = run(which, case, drive, program_dir, list(args), stdin, drive_suffix)
     linux, windows = results["linux"], results["windows"]
+    if own_page:   # the configuration holds each system's own path by design
+        linux.pop("configuration kambio.cfg")
+        windows.pop("configuration kambio.cfg")
+    if expect_status is not None and linux["status"] != expect_status.encode():
+        failed += 1
+        print("FAILED: %s: status %s, not %s" % (case, linux["status"].decode(), expect_status))
+        return
     for key in sorted(set(linux) | set(windows)):
         if linux.get(key) == windows.get(key):
             passed += 1
@@ -115,7 +134,7 @@ def compare(case, config=None, args=(), stdin=b"", env=None, prepare=None, page=
 
 # The demo, and each sample with its page where its configuration expects it.
 demo = os.path.join(examples, "palmtop")
-compare("demo", config=os.path.join(demo, "kambio.cfg"))
+compare("demo", config=os.path.join(demo, "kambio.cfg"), expect_status="0")
 samples = os.path.join(examples, "samples")
 europe = os.path.join(samples, "europe-calc", "CALC.ENV")
 for name in sorted(os.listdir(samples)):
@@ -129,7 +148,8 @@ for name in sorted(os.listdir(samples)):
             os.makedirs(os.path.join(drive, "RATES"), exist_ok=True)
             shutil.copyfile(os.path.join(folder, f), os.path.join(drive, "RATES", f))
     uses_europe = name in ("cnb-daily", "cbr-daily", "search-page")
-    compare("sample " + name, config=config, prepare=put_sample, env=europe if uses_europe else None)
+    compare("sample " + name, config=config, prepare=put_sample, env=europe if uses_europe else None,
+            expect_status="0")
 
 # A first run writes the default configuration; answers from standard input extend one.
 compare("first run", stdin=b"")
@@ -151,6 +171,10 @@ def cut_short(drive):
     dat = os.path.join(drive, "_DAT")
     os.rename(os.path.join(dat, "CALC.ENV"), os.path.join(dat, "calc.$$$"))
 compare("cut short", config=os.path.join(demo, "kambio.cfg"), prepare=cut_short)
+# Windows's forms of the rules: a drive given with its backslash (E:\\), a rate page named
+# by a path of the PC's own.
+compare("drive with a backslash", config=os.path.join(demo, "kambio.cfg"), drive_suffix="\\", expect_status="0")
+compare("page by the PC's own path", config=os.path.join(demo, "kambio.cfg"), own_page=True, expect_status="0")
 
 # Random full updates: random Calc files, configurations and pages.
 cases = os.path.join(work, "random")

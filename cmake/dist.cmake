@@ -1,0 +1,33 @@
+# The distribution ZIPs: the program, its guide as DOS text (CR LF) and each sample in a
+# folder of its own below SAMPLES, as it is shipped in examples/samples (its KAMBIO.CFG and
+# rate page, all in 8.3 names), ready to be copied to C:\RATES, which its configuration
+# names. The palmtop's is KAMBIO.ZIP (KAMBIO.EXE, KAMBIO.DOC), the Windows one
+# KAMBIO-W.ZIP (kambio.exe, README.TXT).
+function(add_kambio_dist zip program guide_source guide)
+  set(dist ${CMAKE_BINARY_DIR}/dist)
+  configure_file(${guide_source} ${dist}/${guide} NEWLINE_STYLE CRLF)
+  set(samples ${PROJECT_SOURCE_DIR}/examples/samples)
+  # folder in the ZIP, then the sample's folder below examples/samples
+  set(folders HTMLTAB html-table XMLFEED xml-feed TEXTLIST text-list CNB cnb-daily CBR cbr-daily
+      SEARCH search-page USTABLE us-table EUROPE europe-calc)
+  set(commands
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dist}/SAMPLES/DEMO
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/examples/palmtop/kambio.cfg ${dist}/SAMPLES/DEMO/KAMBIO.CFG
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/examples/palmtop/c/RATES/RATES.HTM ${dist}/SAMPLES/DEMO/RATES.HTM)
+  list(LENGTH folders count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET folders ${i} shipped)
+    list(GET folders ${j} folder)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_directory ${samples}/${folder} ${dist}/SAMPLES/${shipped})
+  endforeach()
+  add_custom_target(dist
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist}/SAMPLES
+    ${commands}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kambio> ${dist}/${program}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${dist} ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${zip} --format=zip
+            ${program} ${guide} SAMPLES
+    DEPENDS kambio
+    COMMENT "${zip}")
+endfunction()
