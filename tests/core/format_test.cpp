@@ -45,6 +45,8 @@ TEST(FormatText, NumbersMatchTheCLibraryOnRandomValues)
             value = static_cast<double>(static_cast<int64_t>(random() % 2000000001) - 1000000000) / 1024.0;
         char expected[1000];
         snprintf(expected, sizeof expected, "%f|%.2f", value, value);
+        if (std::isnan(value))   // a NaN's sign, as glibc writes it ("-nan"); not every C library does
+            snprintf(expected, sizeof expected, "%s|%s", std::signbit(value) ? "-nan" : "nan", std::signbit(value) ? "-nan" : "nan");
         EXPECT_EQ(Formatted("%f|%.2f", value, value), expected);
     }
 }
