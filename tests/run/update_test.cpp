@@ -342,8 +342,8 @@ TEST_F(WholeRun, ASaveOfTheConfigurationCutShortIsFinishedAndTheRunGoesOn)
     scratch.Write(scratch.CPath("rates.txt"), std::string("EUR 0.95 GBP 0.85\n"));
     RunResult r = scratch.Run();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, std::string(BannerText) + "Finished the save that was cut short: " + scratch.program +
-                         "/kambio.$$$ is now " + scratch.ConfigPath() + "\n");
+    EXPECT_EQ(r.out, std::string(BannerText) + "Finished the save that was cut short: " +
+                         scratch.ShownProgramFile("kambio.$$$") + " is now " + scratch.ShownProgramFile("kambio.cfg") + "\n");
     EXPECT_EQ(scratch.Read(scratch.ConfigPath()), config);
     EXPECT_NE(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), Image(env)) << "the run went on and updated Calc";
 }

@@ -24,6 +24,9 @@ public:
 
     std::string CPath(const std::string& relative) const { return driveC + "/" + relative; }
     std::string ConfigPath() const { return program + "/kambio.cfg"; }
+    // A file of the program folder as the program's messages name it (its own path: on
+    // Windows a \\?\ path with backslashes).
+    std::string ShownProgramFile(const std::string& name) const;
     void Write(const std::string& path, const std::string& bytes) const;
     void Write(const std::string& path, const std::vector<unsigned char>& bytes) const;
     std::string Read(const std::string& path) const;
