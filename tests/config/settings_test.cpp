@@ -272,7 +272,7 @@ TEST_F(Settings, KambioCfgNamesTheConfigurationFileOnAPc)
     const std::string elsewhere = scratch.root + "/etc/Kambio.Conf";
     WriteFile(elsewhere, Crlf("[default]\nfile=elsewhere\n[defaultV]\nUSD=USD,0,1\n"));
     RunResult r = scratch.RunChild([&] {
-        setenv("KAMBIO_CFG", elsewhere.c_str(), 1);
+        SetRunVariable("KAMBIO_CFG", elsewhere);
         SimSetProgramPath((scratch.program + "/kambio").c_str());
         SimSetConsoleInput("");
         CurrencyRecord records[CalcSlotCount];

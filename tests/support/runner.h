@@ -43,6 +43,10 @@ public:
     RunResult RunChild(const std::function<void()>& body, bool merge = false, const std::string* input = nullptr) const;
 };
 
+// Sets an environment variable for the part of a run that RunChild runs (in a child on
+// Linux; on Windows in the test process, which gives it back after the part).
+void SetRunVariable(const char* name, const std::string& value);
+
 std::string ReadFile(const std::string& path);
 // Equal byte strings, or a failure naming the first offset where they differ.
 ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);

@@ -137,3 +137,8 @@ RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const
         body();
     });
 }
+
+void SetRunVariable(const char* name, const std::string& value)
+{
+    setenv(name, value.c_str(), 1);
+}

@@ -149,6 +149,9 @@ struct RedirectedStreams {
 
 jmp_buf endTrapOfPart;
 
+// The variables a part may set (SetRunVariable), given back after it.
+const char* const PartVariables[] = {"KAMBIO_CFG"};
+
 }  // namespace
 
 Scratch::Scratch()
@@ -203,6 +206,8 @@ RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const
     RunResult result;
     {
         ScopedVariable drive("KAMBIO_DRIVE_C", driveC);
+        const char* setBefore = getenv(PartVariables[0]);
+        ScopedVariable configuration(PartVariables[0], setBefore != nullptr ? setBefore : "");
         char before[MAX_PATH];
         if (_getcwd(before, sizeof before) == nullptr || _chdir(root.c_str()) != 0)
             throw std::runtime_error("cannot enter " + root);
@@ -225,4 +230,10 @@ RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const
     result.out = ReadFile(out);
     result.err = merge ? "" : ReadFile(err);
     return result;
+}
+
+void SetRunVariable(const char* name, const std::string& value)
+{
+    _putenv_s(name, value.c_str());
+    SetEnvironmentVariableA(name, value.c_str());
 }
