@@ -55,11 +55,38 @@ const char* LastComponent(const char* path)
 jmp_buf* endTrap = nullptr;
 int16_t trappedStatus = 0;
 
+namespace {
+
+bool endedDead = false;   // the last trapped end was a stop (SimStopAt), not the program's
+
+// A stop the countdown reaches: the process ends there, as a reset would, with nothing
+// flushed and nothing closed. Under a trap (a part of a run in the test process, where
+// there is no child to end) the trap takes it: the files are closed with their buffers
+// lost, and no end action runs.
+void StopDead()
+{
+    if (endTrap != nullptr) {
+        ReleaseOpenByteStreams();
+        CloseTrackedFiles();
+        trappedStatus = SimStoppedStatus;
+        endedDead = true;
+        longjmp(*endTrap, 1);
+    }
+    _exit(SimStoppedStatus);
+}
+
+}  // namespace
+
+bool SimEndedDead()
+{
+    return endedDead;
+}
+
 bool ShouldFail(FaultKind kind, const char* name, uint32_t offset)
 {
     steps++;
     if (stopAt != 0 && steps >= stopAt)
-        _exit(SimStoppedStatus);   // as a reset would: nothing flushed, nothing closed
+        StopDead();
     calls[kind]++;
     const char* component = name != nullptr ? LastComponent(name) : nullptr;
     bool fail = false;
@@ -71,7 +98,7 @@ bool ShouldFail(FaultKind kind, const char* name, uint32_t offset)
             continue;
         aim->seen++;
         if (aim->stop && aim->seen == aim->nth)
-            _exit(SimStoppedStatus);
+            StopDead();
         if (aim->seen == aim->nth || (aim->persistent && aim->seen > aim->nth))
             fail = true;
     }
@@ -181,6 +208,7 @@ int32_t SimStepCount()
 
 void SimTrapEndProcess(jmp_buf* trap)
 {
+    endedDead = false;
     endTrap = trap;
 }
 

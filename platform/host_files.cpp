@@ -317,3 +317,11 @@ bool HoldRunLock(const char* path)
     lockFd = fd;
     return true;
 }
+
+void SimReleaseRunLock()
+{
+    if (lockFd >= 0) {
+        close(lockFd);
+        lockFd = -1;
+    }
+}

@@ -65,6 +65,10 @@ void SimReplaceAsDos(bool twoSteps);
 void SimTrapEndProcess(jmp_buf* trap);
 // The status given to the EndProcess that last jumped to the trap.
 int16_t SimTrappedStatus();
+// True when the last trapped end was a stop of SimStopAt's, not the program's own end.
+bool SimEndedDead();
+// Lets go of the run lock a run in the test process took (a process's own end does it).
+void SimReleaseRunLock();
 
 // Makes GetProgramPath give path (none: the real path of the executable again).
 void SimSetProgramPath(const char* path);

@@ -16,6 +16,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
+#include <wctype.h>
 
 namespace {
 
@@ -347,13 +349,13 @@ int16_t OpenNativeRead(const char* name)
 
 namespace {
 
-HANDLE lockHandle = INVALID_HANDLE_VALUE;   // Calc's folder, held open alone until the process ends
+HANDLE lockMutex = nullptr;   // held for Calc's folder until the process ends
 
 }  // namespace
 
 bool HoldRunLock(const char* path)
 {
-    if (lockHandle != INVALID_HANDLE_VALUE)
+    if (lockMutex != nullptr)
         return true;
     char name[KAMBIO_MAX_PATH];
     char drive[KAMBIO_MAX_PATH];
@@ -365,22 +367,48 @@ bool HoldRunLock(const char* path)
         return true;   // no folder to lock: nothing else can reach it either
     char host[HostPathMax];
     wchar_t wide[HostPathMax + 8];
-    if (!ResolvePath(name, host) || !WidePath(host, wide, HostPathMax + 8))
-        return true;   // the folder is not there: the run fails at its first file
-    // The folder opened with no sharing: a second run's open of it fails until this one
-    // ends, while the files in it stay free for everything else.
+    wchar_t full[HostPathMax + 8];
+    if (!ResolvePath(name, host) || !WidePath(host, wide, HostPathMax + 8)
+        || GetFullPathNameW(wide, HostPathMax + 8, full, nullptr) == 0)
+        return true;   // the folder cannot be named: the run fails at its first file
+    // A mutex named after the folder's full path, in either case: it touches no file of
+    // the drive, and leaves the folder free for everything else (a folder opened alone
+    // would be refused while a file manager shows it). The system releases it when the
+    // process ends, however it ends.
+    wchar_t mutexName[200] = L"Local\\Kambio run in ";
+    size_t at = wcslen(mutexName);
+    size_t length = wcslen(full);
+    uint32_t hash = 2166136261u;   // FNV-1a of the whole path, for one too long to spell out
+    for (size_t i = 0; i < length; i++) {
+        wchar_t c = full[i] == L'\\' ? L'/' : static_cast<wchar_t>(towupper(full[i]));
+        hash = (hash ^ static_cast<uint32_t>(c)) * 16777619u;
+        if (at < 180)
+            mutexName[at++] = c;
+    }
+    swprintf(mutexName + at, 200 - at, L" %08x", hash);
     for (int tries = 0;; tries++) {
         if (ShouldFail(FaultLock, name))
             return true;   // no lock to be had: the run goes on without
-        HANDLE folder = CreateFileW(wide, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (folder != INVALID_HANDLE_VALUE) {
-            lockHandle = folder;
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName);
+        if (mutex == nullptr)
+            return true;   // as above
+        DWORD waited = WaitForSingleObject(mutex, 0);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+            lockMutex = mutex;
             return true;
         }
-        if (GetLastError() != ERROR_SHARING_VIOLATION)
-            return true;   // as above
+        CloseHandle(mutex);
         if (tries >= KAMBIO_LOCK_WAIT * 50)
             return false;
         Sleep(20);   // a fiftieth of a second
+    }
+}
+
+void SimReleaseRunLock()
+{
+    if (lockMutex != nullptr) {
+        ReleaseMutex(lockMutex);
+        CloseHandle(lockMutex);
+        lockMutex = nullptr;
     }
 }

@@ -54,9 +54,10 @@ TEST_F(Settings, AFirstRunWritesTheDefaultFileAndStopsWithStatus1WithoutPrompt)
 {
     RunResult r = scratch.Run();
     std::string path = scratch.ConfigPath();
+    std::string shown = scratch.Own(path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, std::string(BannerText) + "Creating configuration file " + path + "\n");
-    EXPECT_EQ(r.err, "No configuration file found\nEdit " + path + " to set the default currency\nand the input currency data\n");
+    EXPECT_EQ(r.out, std::string(BannerText) + "Creating configuration file " + shown + "\n");
+    EXPECT_EQ(r.err, "No configuration file found\nEdit " + shown + " to set the default currency\nand the input currency data\n");
     EXPECT_EQ(scratch.Read(path), DefaultFileHead + "USD=USD,1,1.000000\r\nEUR=EUR,1,1.000000\r\nCHF=CHF,1,1.000000\r\n");
     Bytes env = ThreeSlotEnv();
     EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), std::string(env.begin(), env.end())));
@@ -71,7 +72,7 @@ TEST_F(Settings, AFirstRunWritesTheDefaultFileAndStopsWithStatus1WithoutPrompt)
 TEST_F(Settings, TheFirstRunsFourTextsKeepTheirOrderOnOnePipe)
 {
     RunResult r = scratch.Run({}, nullptr, true);
-    std::string path = scratch.ConfigPath();
+    std::string path = scratch.Own(scratch.ConfigPath());
     EXPECT_EQ(r.out, std::string(BannerText) + "No configuration file found\nCreating configuration file " + path + "\nEdit " +
                          path + " to set the default currency\nand the input currency data\n");
 }
@@ -83,7 +84,7 @@ TEST_F(Settings, ASectionNamedOnTheCommandLineIsLookedUpAsTyped)
     EXPECT_NE(scratch.Read(scratch.ConfigPath()).find("[default]\r\n"), std::string::npos) << "always the default sections";
     RunResult next = scratch.Run({"Europe"});
     EXPECT_EQ(next.status, 3);
-    EXPECT_EQ(next.err, "missing file entry in Europe section of" + scratch.ConfigPath() + "\nPress any key to exit...");
+    EXPECT_EQ(next.err, "missing file entry in Europe section of" + scratch.Own(scratch.ConfigPath()) + "\nPress any key to exit...");
 }
 
 TEST_F(Settings, EveryFaultOfTheFileEndsWithItsMessageAndStatus3)
@@ -132,7 +133,7 @@ TEST_F(Settings, EveryFaultOfTheFileEndsWithItsMessageAndStatus3)
         std::string message = f.message;
         size_t at = message.find("%s");
         if (at != std::string::npos)
-            message.replace(at, 2, scratch.ConfigPath());
+            message.replace(at, 2, scratch.Own(scratch.ConfigPath()));
         EXPECT_EQ(r.status, 3) << f.config;
         EXPECT_EQ(r.err, message + "Press any key to exit...") << f.config;
     }
@@ -142,7 +143,7 @@ TEST_F(Settings, EveryFaultOfTheFileEndsWithItsMessageAndStatus3)
 RunResult ShowSettings(const Scratch& scratch, const std::string& section = "default")
 {
     return scratch.RunChild([&] {
-        SimSetProgramPath((scratch.program + "/kambio").c_str());
+        SimSetProgramPath(scratch.Own(scratch.program + "/kambio").c_str());
         SimSetConsoleInput("");
         CurrencyRecord records[CalcSlotCount];
         memset(records, 0, sizeof records);
@@ -261,7 +262,7 @@ TEST_F(Settings, AByteOrderMarkIsReadPastAndKeptAndUtf16IsRefused)
         scratch.Write(scratch.ConfigPath(), wide);
         RunResult refused = scratch.Run();
         EXPECT_EQ(refused.status, 3);
-        EXPECT_EQ(refused.err, scratch.ConfigPath() + " is UTF-16 (Unicode) text: save it as plain text\nPress any key to exit...");
+        EXPECT_EQ(refused.err, scratch.Own(scratch.ConfigPath()) + " is UTF-16 (Unicode) text: save it as plain text\nPress any key to exit...");
         EXPECT_EQ(scratch.Read(scratch.ConfigPath()), wide);
     }
 }
@@ -272,8 +273,8 @@ TEST_F(Settings, KambioCfgNamesTheConfigurationFileOnAPc)
     const std::string elsewhere = scratch.root + "/etc/Kambio.Conf";
     WriteFile(elsewhere, Crlf("[default]\nfile=elsewhere\n[defaultV]\nUSD=USD,0,1\n"));
     RunResult r = scratch.RunChild([&] {
-        SetRunVariable("KAMBIO_CFG", elsewhere);
-        SimSetProgramPath((scratch.program + "/kambio").c_str());
+        SetRunVariable("KAMBIO_CFG", scratch.Own(elsewhere));
+        SimSetProgramPath(scratch.Own(scratch.program + "/kambio").c_str());
         SimSetConsoleInput("");
         CurrencyRecord records[CalcSlotCount];
         LoadCalcCurrencies(records);
@@ -284,7 +285,7 @@ TEST_F(Settings, KambioCfgNamesTheConfigurationFileOnAPc)
         FormConfigPath(path);
         printf("%s %s\n", job.dataFile, path);
     });
-    EXPECT_EQ(r.out, "elsewhere " + elsewhere + "\n") << r.err;
+    EXPECT_EQ(r.out, "elsewhere " + scratch.Own(elsewhere) + "\n") << r.err;
 }
 
 TEST_F(Settings, ReadsTheJobSectionAndEveryCurrencyEntry)
@@ -387,7 +388,7 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
         Scratch fresh;
         fresh.Write(fresh.CPath("_DAT/CALC.ENV"), ThreeSlotEnv());
         RunResult r = fresh.RunChild([&] {
-            SimSetProgramPath((fresh.program + "/kambio").c_str());
+            SimSetProgramPath(fresh.Own(fresh.program + "/kambio").c_str());
             SimSetConsoleInput("");
             CurrencyRecord records[CalcSlotCount];
             LoadCalcCurrencies(records);
@@ -397,7 +398,7 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
             ReadConversionSettings(records, &job);
         });
         std::string message = c.message;
-        message.replace(message.find("%s"), 2, fresh.ConfigPath());
+        message.replace(message.find("%s"), 2, fresh.Own(fresh.ConfigPath()));
         EXPECT_EQ(r.status, 2) << message;
         EXPECT_EQ(r.err, "No configuration file found\n" + message + "Press any key to exit...");
         EXPECT_EQ(r.out.find("Creating configuration file") != std::string::npos, c.created) << message;
@@ -416,7 +417,7 @@ TEST_F(Settings, AFailedSaveOfTheAddedEntriesIsReportedAndTheRunGoesOn)
     std::string answers = "y\n";
     RunResult r = scratch.Run({}, &answers);
     EXPECT_EQ(r.status, 0) << "the update itself succeeded";
-    EXPECT_EQ(r.err, "Error writing " + scratch.ConfigPath() + ": the new entries were not saved\n"
+    EXPECT_EQ(r.err, "Error writing " + scratch.Own(scratch.ConfigPath()) + ": the new entries were not saved\n"
                      "Calc Entry not converted: CHF\n");
     EXPECT_EQ(scratch.Read(scratch.ConfigPath()), Crlf(config));
     Bytes before = ThreeSlotEnv();

@@ -21,11 +21,11 @@ protected:
     void Load(const std::string& text)
     {
         scratch.Write(In(), text);
-        LoadConfigFile(In().c_str());
+        LoadConfigFile(scratch.Own(In()).c_str());
     }
     std::string Save()
     {
-        EXPECT_EQ(SaveConfigFile(Out().c_str()), 1);
+        EXPECT_EQ(SaveConfigFile(scratch.Own(Out()).c_str()), 1);
         return scratch.Read(Out());
     }
     std::string In() const { return scratch.root + "/in.cfg"; }
@@ -173,9 +173,9 @@ TEST_F(Store, AnEmptyStoreTakesANewSectionAndSavesAnEmptyFileOtherwise)
     EXPECT_EQ(Save(), "");
     SetConfigEntry("s", "k", "v", 2);
     EXPECT_EQ(Save(), "[s]\r\nk=v\r\n");
-    LoadConfigFile((scratch.root + "/absent.cfg").c_str());
+    LoadConfigFile(scratch.Own(scratch.root + "/absent.cfg").c_str());
     EXPECT_EQ(Save(), "[s]\r\nk=v\r\n") << "a file that cannot be opened leaves the store as it was";
-    EXPECT_EQ(SaveConfigFile((scratch.root + "/no/such/folder.cfg").c_str()), 0);
+    EXPECT_EQ(SaveConfigFile(scratch.Own(scratch.root + "/no/such/folder.cfg").c_str()), 0);
 }
 
 TEST_F(Store, NeverSavesAFileWhoseLoadWasCutShortAndKeepsTheOldFileWhenASaveFails)
@@ -184,19 +184,19 @@ TEST_F(Store, NeverSavesAFileWhoseLoadWasCutShortAndKeepsTheOldFileWhenASaveFail
     scratch.Write(In(), text);
     SimClearFaults();
     SimFailNth(FaultRead, 3, false);
-    LoadConfigFile(In().c_str());
+    LoadConfigFile(scratch.Own(In()).c_str());
     SimClearFaults();
     EXPECT_EQ(LookupConfigString("b", "x", nullptr), nullptr) << "the load stopped at the read error";
     SetConfigEntry("a", "n", "v", 2);
-    EXPECT_EQ(SaveConfigFile(In().c_str()), 0);
+    EXPECT_EQ(SaveConfigFile(scratch.Own(In()).c_str()), 0);
     EXPECT_EQ(scratch.Read(In()), text);
     FreeConfig();
 
     for (FaultKind kind : {FaultOpen, FaultWrite, FaultClose, FaultRename}) {
-        LoadConfigFile(In().c_str());
+        LoadConfigFile(scratch.Own(In()).c_str());
         SetConfigEntry("a", "n", "v", 2);
         SimFailNth(kind, 1, true);
-        EXPECT_EQ(SaveConfigFile(In().c_str()), 0) << kind;
+        EXPECT_EQ(SaveConfigFile(scratch.Own(In()).c_str()), 0) << kind;
         SimClearFaults();
         EXPECT_EQ(scratch.Read(In()), text) << kind;
         EXPECT_FALSE(scratch.Exists(scratch.root + "/in.$$$")) << kind;
@@ -210,24 +210,24 @@ RunResult RunWithAllocationFailing(const Scratch& scratch, int nth, bool giveUp)
 {
     return scratch.RunChild([&] {
         static std::string savedAt;
-        savedAt = scratch.root + "/atexit.cfg";
+        savedAt = scratch.Own(scratch.root + "/atexit.cfg");
         SimSetConsoleInput("");
         if (giveUp) {
             InstallMemFailHandler([](uint16_t) -> int16_t { return 0; });
             // Whatever the end, the store is whole and frees to nothing.
-            atexit([] {
+            AtPartEnd([] {
                 SaveConfigFile(savedAt.c_str());
                 FreeConfig();
                 printf("live %d\n", static_cast<int>(SimLiveAllocations()));
             });
         }
         SimFailNth(FaultAlloc, nth, false);
-        LoadConfigFile((scratch.root + "/in.cfg").c_str());
+        LoadConfigFile(scratch.Own(scratch.root + "/in.cfg").c_str());
         SetConfigEntry("a", "n", "v", 2);
         SetConfigEntry("new", "k", "v", 2);
-        SaveConfigFile((scratch.root + "/out.cfg").c_str());
+        SaveConfigFile(scratch.Own(scratch.root + "/out.cfg").c_str());
         printf("injected %d\n", static_cast<int>(SimInjectedCount()));
-        exit(0);
+        EndPart(0);
     });
 }
 

@@ -22,8 +22,6 @@
 #include <sstream>
 #include <vector>
 
-int KambioMain(int argc, char** argv);
-
 namespace {
 
 const std::string Examples = std::string(KAMBIO_SOURCE_DIR) + "/examples";
@@ -47,24 +45,48 @@ bool Leftovers(const Scratch& scratch)
     return false;
 }
 
-// Runs the scenario in a child; before sets up the platform's test controls.
-RunResult RunScenario(const Scratch& scratch, const Scenario& s, const std::function<void()>& before)
+// The platform's test controls a run is made with.
+struct PartFaults {
+    FaultKind kind = FaultAlloc;
+    int nth = 0;              // the call of that kind that fails; 0: none
+    bool persistent = false;  // and every one after it
+    bool replaceAsDos = false;
+    int stopStep = 0;         // the step the run is stopped dead before; 0: none
+};
+
+PartFaults Failing(FaultKind kind, int nth, bool persistent)
 {
-    return scratch.RunChild([&] {
-        SimSetProgramPath((scratch.program + "/kambio").c_str());
-        SimSetConsoleInput(s.answers.c_str());
-        atexit([] {
-            printf("\n#calls");
-            for (int k = 0; k < FaultKindCount; k++)
-                printf(" %d", static_cast<int>(SimCallCount(static_cast<FaultKind>(k))));
-            printf("\n#injected %d live %d\n", static_cast<int>(SimInjectedCount()), static_cast<int>(SimLiveAllocations()));
-        });
-        before();
-        char program[] = "kambio";
-        char trial[] = "/T";
-        char* argv[] = {program, s.trial ? trial : nullptr, nullptr};
-        exit(KambioMain(s.trial ? 2 : 1, argv));
-    });
+    PartFaults f;
+    f.kind = kind;
+    f.nth = nth;
+    f.persistent = persistent;
+    return f;
+}
+
+PartFaults AsDos(int stopStep = 0)
+{
+    PartFaults f;
+    f.replaceAsDos = true;
+    f.stopStep = stopStep;
+    return f;
+}
+
+// Runs the scenario as a process of its own (tests/support/part_main.cpp) with the faults.
+RunResult RunScenario(const Scratch& scratch, const Scenario& s, const PartFaults& f)
+{
+    const std::string answers = scratch.root + "/answers.txt";
+    WriteFile(answers, s.answers);
+    std::vector<std::string> args = {scratch.Own(scratch.program + "/kambio"), scratch.Own(answers)};
+    if (f.nth > 0)
+        args.insert(args.end(), {"--fail", std::to_string(static_cast<int>(f.kind)), std::to_string(f.nth),
+                                 f.persistent ? "on" : "once"});
+    if (f.replaceAsDos)
+        args.push_back("--replace-as-dos");
+    if (f.stopStep > 0)
+        args.insert(args.end(), {"--stop-step", std::to_string(f.stopStep)});
+    if (s.trial)
+        args.insert(args.end(), {"--", "/T"});
+    return scratch.RunProgram(KAMBIO_PART_BINARY, args);
 }
 
 void SetUpDrive(const Scratch& scratch, const Scenario& s)
@@ -88,7 +110,7 @@ struct Outcome {
 std::string ReadCalcEnv(const Scratch& scratch)
 {
     for (const auto& entry : std::filesystem::directory_iterator(scratch.CPath("_DAT")))
-        if (strcasecmp(entry.path().filename().c_str(), "calc.env") == 0)
+        if (strcasecmp(entry.path().filename().string().c_str(), "calc.env") == 0)
             return ReadFile(entry.path().string());
     return "";
 }
@@ -110,10 +132,7 @@ Outcome RunOnce(const Scenario& s, FaultKind kind, int nth, bool persistent)
 {
     Scratch scratch;
     SetUpDrive(scratch, s);
-    return Collect(scratch, RunScenario(scratch, s, [&] {
-                       if (nth > 0)
-                           SimFailNth(kind, nth, persistent);
-                   }));
+    return Collect(scratch, RunScenario(scratch, s, Failing(kind, nth, persistent)));
 }
 
 // The calls of each kind the run made.
@@ -207,8 +226,8 @@ void Walk(const Scenario& s, int* points, int* damaged, std::vector<int>* failed
     {
         Scratch clean;
         SetUpDrive(clean, s);
-        RunScenario(clean, s, [] {});
-        cleanNext = Collect(clean, RunScenario(clean, s, [] {}));
+        RunScenario(clean, s, PartFaults());
+        cleanNext = Collect(clean, RunScenario(clean, s, PartFaults()));
     }
     for (int k = 0; k < FaultKindCount; k++) {
         FaultKind kind = static_cast<FaultKind>(k);
@@ -216,7 +235,7 @@ void Walk(const Scenario& s, int* points, int* damaged, std::vector<int>* failed
             for (int nth = 1; nth <= counts[k]; nth++) {
                 Scratch scratch;
                 SetUpDrive(scratch, s);
-                Outcome o = Collect(scratch, RunScenario(scratch, s, [&] { SimFailNth(kind, nth, persistent); }));
+                Outcome o = Collect(scratch, RunScenario(scratch, s, Failing(kind, nth, persistent)));
                 (*points)++;
                 std::string where = std::string(s.what) + ", " + KindNames[k] + " #" + std::to_string(nth) +
                                     (persistent ? " on" : " once") + "\n" + o.run.err;
@@ -258,7 +277,7 @@ void Walk(const Scenario& s, int* points, int* damaged, std::vector<int>* failed
                     // when the files are as they were, else as the run after a clean one.
                     bool asTheyWere = o.env == originalEnv && (s.withConfig ? o.config == s.configText : !o.configExists);
                     const Outcome& expected = asTheyWere ? before : cleanNext;
-                    Outcome next = Collect(scratch, RunScenario(scratch, s, [] {}));
+                    Outcome next = Collect(scratch, RunScenario(scratch, s, PartFaults()));
                     EXPECT_EQ(next.run.status, expected.run.status) << where << "the next run: " << next.run.err;
                     EXPECT_TRUE(SameBytes(next.env, expected.env)) << where << "the next run";
                     EXPECT_EQ(next.config, expected.config) << where << "the next run";
@@ -355,19 +374,16 @@ TEST(FailureWalk, EveryStopOfAWholeRunIsMadeGoodByTheNextRun)
     for (const Scenario& s : scenarios) {
         Scratch whole;
         SetUpDrive(whole, s);
-        Outcome unstopped = Collect(whole, RunScenario(whole, s, [] { SimReplaceAsDos(true); }));
+        Outcome unstopped = Collect(whole, RunScenario(whole, s, AsDos()));
         for (int step = 1;; step++) {
             ASSERT_LT(step, 2000) << s.what;
             Scratch scratch;
             SetUpDrive(scratch, s);
-            RunResult first = RunScenario(scratch, s, [&] {
-                SimReplaceAsDos(true);
-                SimStopAtStep(step);
-            });
+            RunResult first = RunScenario(scratch, s, AsDos(step));
             if (first.status != SimStoppedStatus)
                 break;   // the run has no step left to stop at
             stops++;
-            Outcome o = Collect(scratch, RunScenario(scratch, s, [] { SimReplaceAsDos(true); }));
+            Outcome o = Collect(scratch, RunScenario(scratch, s, AsDos()));
             std::string where = std::string(s.what) + ", stopped before step " + std::to_string(step) + "\n" + o.run.out +
                                 o.run.err;
             EXPECT_TRUE(SameBytes(o.env, unstopped.env)) << where;

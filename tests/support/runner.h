@@ -27,6 +27,10 @@ public:
     // A file of the program folder as the program's messages name it (its own path: on
     // Windows a \\?\ path with backslashes).
     std::string ShownProgramFile(const std::string& name) const;
+    // A path of the test's own (below root) as the platform takes a PC path of its own:
+    // on Linux as it stands, on Windows as a \\?\ path with backslashes (a path with a
+    // drive letter would name the palmtop's drive).
+    std::string Own(const std::string& path) const;
     void Write(const std::string& path, const std::string& bytes) const;
     void Write(const std::string& path, const std::vector<unsigned char>& bytes) const;
     std::string Read(const std::string& path) const;
@@ -38,10 +42,21 @@ public:
     // Runs a copy of the program put at binary (a path below root), from the folder folder.
     RunResult RunCopyAt(const std::string& binary, const std::string& folder, const std::vector<std::string>& args = {},
                         const std::string* input = nullptr) const;
+    // Runs another program (a test helper) with arguments, from the scratch root, with the
+    // scratch drive as KAMBIO_DRIVE_C; input is standard input (none: empty).
+    RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                         const std::string* input = nullptr) const;
     // Runs body in a forked child with the scratch drive and folder in place, collecting
     // its output; the child ends with body's exit or with status 0 when body returns.
     RunResult RunChild(const std::function<void()>& body, bool merge = false, const std::string* input = nullptr) const;
 };
+
+// What a part of a run that RunChild runs does at its end, however it ends (EndPart, the
+// program's end of the process, a return from the part), the last registered first: on
+// Linux atexit() in the child.
+void AtPartEnd(void (*action)());
+// Ends the part of a run with the status, as exit() ends the child on Linux.
+[[noreturn]] void EndPart(int status);
 
 // Sets an environment variable for the part of a run that RunChild runs (in a child on
 // Linux; on Windows in the test process, which gives it back after the part).

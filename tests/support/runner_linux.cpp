@@ -34,6 +34,11 @@ std::string Scratch::ShownProgramFile(const std::string& name) const
     return program + "/" + name;
 }
 
+std::string Scratch::Own(const std::string& path) const
+{
+    return path;
+}
+
 Scratch::~Scratch()
 {
     std::error_code ignored;
@@ -130,6 +135,12 @@ RunResult Scratch::RunCopyAt(const std::string& binary, const std::string& folde
     return Spawn(*this, input, false, [&] { Exec(binary, args); }, &folder);
 }
 
+RunResult Scratch::RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                              const std::string* input) const
+{
+    return Spawn(*this, input, false, [&] { Exec(binary, args); });
+}
+
 RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const std::string* input) const
 {
     return Spawn(*this, input, merge, [&] {
@@ -141,4 +152,14 @@ RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const
 void SetRunVariable(const char* name, const std::string& value)
 {
     setenv(name, value.c_str(), 1);
+}
+
+void AtPartEnd(void (*action)())
+{
+    atexit(action);
+}
+
+void EndPart(int status)
+{
+    exit(status);
 }

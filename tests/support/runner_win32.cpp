@@ -7,6 +7,7 @@
 #include "support/runner.h"
 
 #include "platform/host_sim.h"
+#include "platform/platform.h"
 
 #include <windows.h>
 
@@ -149,6 +150,9 @@ struct RedirectedStreams {
 
 jmp_buf endTrapOfPart;
 
+// What the part does at its end (AtPartEnd), in the order registered.
+std::vector<void (*)()> endActions;
+
 // The variables a part may set (SetRunVariable), given back after it.
 const char* const PartVariables[] = {"KAMBIO_CFG"};
 
@@ -172,11 +176,16 @@ Scratch::Scratch()
 
 std::string Scratch::ShownProgramFile(const std::string& name) const
 {
-    std::string shown = "\\\\?\\" + program + "\\" + name;
-    for (char& c : shown)
+    return Own(program + "/" + name);
+}
+
+std::string Scratch::Own(const std::string& path) const
+{
+    std::string own = "\\\\?\\" + path;
+    for (char& c : own)
         if (c == '/')
             c = '\\';
-    return shown;
+    return own;
 }
 
 Scratch::~Scratch()
@@ -199,6 +208,12 @@ RunResult Scratch::RunCopyAt(const std::string& binary, const std::string& folde
     return Spawn(*this, exe, args, input, false, folder);
 }
 
+RunResult Scratch::RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                              const std::string* input) const
+{
+    return Spawn(*this, binary, args, input, false, root);
+}
+
 RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const std::string* input) const
 {
     const std::string in = root + "/stdin.txt", out = root + "/stdout.txt", err = root + "/stderr.txt";
@@ -213,6 +228,7 @@ RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const
             throw std::runtime_error("cannot enter " + root);
         RedirectedStreams streams(in, out, err, merge);
         SimClearFaults();
+        endActions.clear();
         SimTrapEndProcess(&endTrapOfPart);
         if (setjmp(endTrapOfPart) == 0) {
             body();
@@ -221,6 +237,16 @@ RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const
             result.status = SimTrappedStatus();
         }
         SimTrapEndProcess(nullptr);
+        SimReleaseRunLock();
+        // The part's end actions, as atexit() runs them: the last registered first, with
+        // the faults still aimed as the part left them.
+        if (SimEndedDead())
+            endActions.clear();   // a stop dead, as a reset: no end action runs
+        while (!endActions.empty()) {
+            void (*action)() = endActions.back();
+            endActions.pop_back();
+            action();
+        }
         SimClearFaults();
         fflush(stdout);
         fflush(stderr);
@@ -236,4 +262,15 @@ void SetRunVariable(const char* name, const std::string& value)
 {
     _putenv_s(name, value.c_str());
     SetEnvironmentVariableA(name, value.c_str());
+}
+
+void AtPartEnd(void (*action)())
+{
+    endActions.push_back(action);
+}
+
+void EndPart(int status)
+{
+    EndProcess(static_cast<int16_t>(status));   // trapped: back in RunChild with the status
+    abort();
 }
