@@ -9,15 +9,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
+#include <algorithm>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
+#endif
 
 namespace {
 
@@ -80,7 +83,7 @@ TEST_F(TrialRun, ShowsWhereEachTextIsFoundAndWhatARunWouldWriteAndWritesNothing)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, std::string(BannerText) +
         "Trial run: nothing is written, and Calc is not closed.\n"
-        "Configuration  " + scratch.ConfigPath() + "\n"
+        "Configuration  " + scratch.Own(scratch.ConfigPath()) + "\n"
         "Sections       [default] and [defaultV]\n"
         "Rate file      c:rates.txt, from byte 0, after \"Rates\"\n"
         "Reading        HTML comments read, decimal mark '.'\n"
@@ -165,7 +168,7 @@ TEST_F(TrialRun, AFaultThatStopsEverythingEndsWithTheRealMessageAndStatus)
     fs::remove(scratch.ConfigPath());
     RunResult noConfig = Trial(scratch);
     EXPECT_EQ(noConfig.status, 1);
-    EXPECT_EQ(noConfig.err, "No configuration file found\nA real run would create " + scratch.ConfigPath() +
+    EXPECT_EQ(noConfig.err, "No configuration file found\nA real run would create " + scratch.Own(scratch.ConfigPath()) +
                                 " with an entry for each currency\nin Calc, for you to edit, and end with status 1\n");
 
     fs::remove(scratch.CPath("_DAT/CALC.ENV"));
@@ -238,9 +241,12 @@ TEST_F(TrialRun, LargeChangesFitTheScreenAndAreMarked)
     Config("USD=USD,0,1\nEUR=EUR,1,1\nGBP=GBP,1,1\nJPY=JPY,1,1\nCHF=CHF,1,1\n",
            "file=c:rates.txt\nstart=2147483000\n");
     std::string page = "EUR 2232 GBP 3.36 JPY 25 CHF 1.425\n";
-    int fd = open(scratch.CPath("rates.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_EQ(pwrite(fd, page.data(), page.size(), 2147483000), static_cast<ssize_t>(page.size()));
-    close(fd);
+    {
+        std::ofstream file(scratch.CPath("rates.txt"), std::ios::binary | std::ios::trunc);
+        file.seekp(2147483000);   // a hole before the page: no disk for it where the system allows
+        file.write(page.data(), static_cast<std::streamsize>(page.size()));
+        ASSERT_TRUE(file.good());
+    }
     RunResult r = scratch.Run({"/T"});   // (the page is too large for Trial's look at every file)
     for (const std::string& line : Lines(r.out))
         EXPECT_LE(line.size(), 79u) << line;
@@ -252,6 +258,9 @@ TEST_F(TrialRun, LargeChangesFitTheScreenAndAreMarked)
     EXPECT_NE(r.out.find("3 rates change by more than a factor of two: check them.\n"), std::string::npos) << r.out;
 }
 
+// A terminal: a pseudo-terminal of Linux's own. (Under Wine there is no console to page;
+// a Windows console pages by the same code, with its rows from the console API.)
+#ifndef _WIN32
 TEST_F(TrialRun, OnATerminalItStopsAfterEachScreenful)
 {
     std::string values = "USD=USD,0,1\n";
@@ -303,6 +312,7 @@ TEST_F(TrialRun, OnATerminalItStopsAfterEachScreenful)
     RunResult piped = Trial(scratch);
     EXPECT_EQ(piped.out.find("-- More"), std::string::npos);
 }
+#endif
 
 TEST(Trial, AUtf16PageReadsAsItsBytePage)
 {
@@ -334,7 +344,7 @@ TEST(Usage, TellsHowToCallTheProgramAndTouchesNothing)
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("KAMBIO [section]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("KAMBIO /T [section]"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("The configuration file is " + scratch.ConfigPath() + ".\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The configuration file is " + scratch.Own(scratch.ConfigPath()) + ".\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("KAMBIO.DOC"), std::string::npos) << r.out;
     EXPECT_EQ(Snapshot(scratch), before);
 }

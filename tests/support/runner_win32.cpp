@@ -45,6 +45,13 @@ struct ScopedVariable {
     }
 };
 
+// Where a run's standard streams are kept: beside the scratch folder, not in it, so that
+// they are no file of the run's.
+std::string StreamsFolder(const Scratch& scratch)
+{
+    return scratch.root + ".streams";
+}
+
 HANDLE Inheritable(const std::string& path, bool write)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -67,8 +74,8 @@ std::string Quoted(const std::string& arg)
 RunResult Spawn(const Scratch& scratch, const std::string& binary, const std::vector<std::string>& args,
                 const std::string* input, bool merge, const std::string& folder)
 {
-    const std::string in = scratch.root + "/stdin.txt", out = scratch.root + "/stdout.txt",
-                      err = scratch.root + "/stderr.txt";
+    const std::string streams = StreamsFolder(scratch);
+    const std::string in = streams + "/stdin.txt", out = streams + "/stdout.txt", err = streams + "/stderr.txt";
     WriteFile(in, input != nullptr ? *input : "");
     HANDLE inHandle = Inheritable(in, false);
     HANDLE outHandle = Inheritable(out, true);
@@ -171,6 +178,7 @@ Scratch::Scratch()
     driveC = root + "/c";
     fs::create_directories(program);
     fs::create_directories(driveC);
+    fs::create_directories(StreamsFolder(*this));
     fs::copy_file(KAMBIO_BINARY, program + "/kambio.exe");
 }
 
@@ -192,6 +200,7 @@ Scratch::~Scratch()
 {
     std::error_code ignored;
     fs::remove_all(root, ignored);
+    fs::remove_all(StreamsFolder(*this), ignored);
 }
 
 RunResult Scratch::Run(const std::vector<std::string>& args, const std::string* input, bool merge) const
@@ -216,7 +225,8 @@ RunResult Scratch::RunProgram(const std::string& binary, const std::vector<std::
 
 RunResult Scratch::RunChild(const std::function<void()>& body, bool merge, const std::string* input) const
 {
-    const std::string in = root + "/stdin.txt", out = root + "/stdout.txt", err = root + "/stderr.txt";
+    const std::string streams = StreamsFolder(*this);
+    const std::string in = streams + "/stdin.txt", out = streams + "/stdout.txt", err = streams + "/stderr.txt";
     WriteFile(in, input != nullptr ? *input : "");
     RunResult result;
     {
