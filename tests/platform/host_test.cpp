@@ -9,10 +9,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
+#include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
-#include <string>
+#endif
 
 namespace {
 
@@ -21,14 +22,14 @@ class HostFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("KAMBIO_DRIVE_C", scratch.driveC.c_str(), 1);
-        unsetenv("KAMBIO_DRIVE_D");
+        SetRunVariable("KAMBIO_DRIVE_C", scratch.driveC);
+        SetRunVariable("KAMBIO_DRIVE_D", "");   // empty: no drive D:
         SimClearFaults();
     }
     void TearDown() override
     {
-        unsetenv("KAMBIO_DRIVE_C");
-        unsetenv("KAMBIO_DRIVE_D");
+        SetRunVariable("KAMBIO_DRIVE_C", "");
+        SetRunVariable("KAMBIO_DRIVE_D", "");
         SimClearFaults();
     }
     std::string ReadAll(const char* dosPath)
@@ -45,6 +46,9 @@ protected:
     Scratch scratch;
 };
 
+// Linux's names: two files whose names differ in case only, a host path beginning with '/'.
+// (Windows finds a name in any case itself; its own paths are tested below.)
+#ifndef _WIN32
 TEST_F(HostFiles, DosPathsNameFilesBelowTheDriveFolderCaseInsensitively)
 {
     scratch.Write(scratch.CPath("SYS/CALC.ENV"), std::string("upper"));
@@ -63,9 +67,52 @@ TEST_F(HostFiles, DosPathsNameFilesBelowTheDriveFolderCaseInsensitively)
     EXPECT_EQ(ReadAll((scratch.driveC + "/sys/calc.env").c_str()), "<missing>") << "a host path is used as it stands";
     EXPECT_EQ(ReadAll("d:\\rates.htm"), "<missing>") << "a drive without a folder is unavailable";
     scratch.Write(scratch.root + "/d/RATES.HTM", std::string("on d"));
-    setenv("KAMBIO_DRIVE_D", (scratch.root + "/d").c_str(), 1);
+    SetRunVariable("KAMBIO_DRIVE_D", scratch.root + "/d");
     EXPECT_EQ(ReadAll("D:\\rates.htm"), "on d");
 }
+#endif
+
+// Windows's forms of the rules: a drive given with its backslash (E:\\), a path of the
+// PC's own as a \\?\ path, names in any case, and the read-only attribute.
+#ifdef _WIN32
+TEST_F(HostFiles, OnWindowsADriveFolderMayEndInABackslashAndOwnPathsAreWrittenWithTheirPrefix)
+{
+    scratch.Write(scratch.CPath("SYS/CALC.ENV"), std::string("upper"));
+    EXPECT_EQ(ReadAll("c:\\sys\\calc.env"), "upper") << "a name in any case";
+    std::string drive = scratch.driveC;
+    for (char& c : drive)
+        if (c == '/')
+            c = '\\';
+    SetRunVariable("KAMBIO_DRIVE_C", drive + "\\");
+    EXPECT_EQ(ReadAll("c:\\sys\\calc.env"), "upper") << "the drive as E:\\ is written";
+    EXPECT_EQ(ReadAll(scratch.Own(scratch.driveC + "/SYS/CALC.ENV").c_str()), "upper");
+    EXPECT_EQ(ReadAll((scratch.driveC + "/SYS/CALC.ENV").c_str()), "<missing>")
+        << "a path with a drive letter is the palmtop's drive, never the PC's";
+    SetRunVariable("KAMBIO_DRIVE_C", "");
+    EXPECT_EQ(ReadAll("d:\\rates.htm"), "<missing>") << "a drive without a folder is unavailable";
+}
+
+TEST_F(HostFiles, OnWindowsAReadOnlyFileIsNeverReplaced)
+{
+    const std::string env = scratch.CPath("_dat/calc.env");
+    scratch.Write(env, std::string("old"));
+    std::filesystem::permissions(env, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                          std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);   // the read-only attribute
+    int16_t file = BeginBinaryReplacement("c:\\_dat\\calc.env", ReplaceLinkTarget);
+    bool replaced = file != NoFile && WriteBinary(file, "new", 3) == 3 && EndBinaryReplacement(file, true, "c:\\_dat\\calc.env");
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(scratch.Read(env), "old");
+    std::filesystem::permissions(env, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    file = BeginBinaryReplacement("c:\\_dat\\calc.env", ReplaceLinkTarget);
+    ASSERT_NE(file, NoFile);
+    WriteBinary(file, "new", 3);
+    EXPECT_TRUE(EndBinaryReplacement(file, true, "c:\\_dat\\calc.env"));
+    EXPECT_EQ(scratch.Read(env), "new");
+    for (const char* leftover : {"_dat/calc.$$T", "_dat/calc.$$$"})
+        EXPECT_FALSE(scratch.Exists(scratch.CPath(leftover))) << leftover;
+}
+#endif
 
 TEST_F(HostFiles, CreatesAndRemovesFilesByTheirDosNames)
 {
@@ -90,6 +137,8 @@ bool Replace(const std::string& text, bool written = true)
     return EndBinaryReplacement(file, written, "c:\\_dat\\calc.env");
 }
 
+// Linux's permission bits and symbolic links.
+#ifndef _WIN32
 TEST_F(HostFiles, AReplacementTakesThePlaceOfTheFileOnlyWhenWholeAndKeepsWhatTheUserSet)
 {
     const std::string env = scratch.CPath("_dat/calc.env");
@@ -118,6 +167,7 @@ TEST_F(HostFiles, AReplacementTakesThePlaceOfTheFileOnlyWhenWholeAndKeepsWhatThe
     EXPECT_TRUE(std::filesystem::is_symlink(env));
     EXPECT_EQ(scratch.Read(scratch.root + "/store/real.env"), "through the link");
 }
+#endif
 
 TEST_F(HostFiles, AReplacementCutShortBetweenItsDosStepsIsFinishedLater)
 {
@@ -233,11 +283,8 @@ TEST_F(HostFiles, AByteStreamReadsPastTwoGigabytesAndStopsWithAReadErrorBeforeFo
     // A sparse file with bytes just before 2 GiB and just before 4 GiB.
     const std::string path = scratch.CPath("huge.bin");
     scratch.Write(path, std::string());
-    int fd = open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, "abcdef", 6, 0x7FFFFFFDu), 6);
-    ASSERT_EQ(pwrite(fd, "wxyz", 4, 0xFFFFFFFCu), 4);
-    close(fd);
+    WriteAt(path, 0x7FFFFFFDu, "abcdef");
+    WriteAt(path, 0xFFFFFFFCu, "wxyz");
     ByteStream stream;
     ASSERT_TRUE(OpenByteStream(&stream, "c:huge.bin"));
     ASSERT_TRUE(SeekByteStream(&stream, 0x7FFFFFFDu));
@@ -252,7 +299,7 @@ TEST_F(HostFiles, AByteStreamReadsPastTwoGigabytesAndStopsWithAReadErrorBeforeFo
     ASSERT_TRUE(SeekByteStream(&stream, 0xFFFFFFF0u));
     EXPECT_EQ(ReadStreamByte(&stream), EndOfStream);
     EXPECT_FALSE(CloseByteStream(&stream)) << "and is reported as one";
-    unlink(path.c_str());
+    std::filesystem::remove(path);
 }
 
 TEST_F(HostFiles, AUtf16FileIsReadAsTheCharactersItHolds)
@@ -295,6 +342,8 @@ TEST_F(HostFiles, HalfACharacterAtTheEndOfAUtf16FileIsDropped)
     }
 }
 
+// Linux's link loops and dangling links.
+#ifndef _WIN32
 TEST_F(HostFiles, OnlyAMissingFileCountsAsMissing)
 {
     const std::string dat = scratch.CPath("_dat");
@@ -310,6 +359,7 @@ TEST_F(HostFiles, OnlyAMissingFileCountsAsMissing)
     EXPECT_FALSE(FileExists("d:\\missing.cfg")) << "no drive D: here";
     EXPECT_TRUE(FileExists(("c:\\" + std::string(HostPathMax, 'x')).c_str())) << "a path too long cannot be told missing";
 }
+#endif
 
 TEST_F(HostFiles, ARunEndedWhileAByteStreamIsOpenReleasesItsBlock)
 {

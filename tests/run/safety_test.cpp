@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,8 +20,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -43,6 +46,11 @@ std::string UpdatedDemoEnv()
     return scratch.Read(scratch.CPath("_DAT/CALC.ENV"));
 }
 
+// Linux's own calls: Calc's folder held with flock() as another run holds it, runs started
+// together by fork(), and symbolic links planted where the program writes. (On Windows the
+// run lock is a mutex named after the folder, and no link is followed;
+// tests/windows/compare_builds.py runs the Windows program's updates.)
+#ifndef _WIN32
 bool IsLink(const std::string& path)
 {
     struct stat status;
@@ -150,6 +158,7 @@ TEST(PlantedLinks, AreRemovedAndNeverWrittenThrough)
                 << planted << ": " << leftover;
     }
 }
+#endif
 
 TEST(Limits, APagePastTwoGigabytesReadsTheSameInATrialAndARealRun)
 {
@@ -161,10 +170,12 @@ TEST(Limits, APagePastTwoGigabytesReadsTheSameInATrialAndARealRun)
     config.replace(config.find("start=0,"), 8, "start=" + std::to_string(at - 300) + ",");
     Scratch scratch;
     SetUpDemo(scratch, config);
-    int fd = open(scratch.CPath("RATES/RATES.HTM").c_str(), O_WRONLY | O_TRUNC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, page.data(), page.size(), at), static_cast<ssize_t>(page.size()));
-    close(fd);
+    {
+        std::ofstream file(scratch.CPath("RATES/RATES.HTM"), std::ios::binary | std::ios::trunc);
+        file.seekp(at);   // a hole before the page: no disk for it where the system allows
+        file.write(page.data(), static_cast<std::streamsize>(page.size()));
+        ASSERT_TRUE(file.good());
+    }
     RunResult trial = scratch.Run({"/T"});
     EXPECT_EQ(trial.status, 0) << trial.out;
     EXPECT_NE(trial.out.find("16 of 16 search texts found"), std::string::npos) << trial.out;
@@ -180,7 +191,11 @@ TEST(Limits, ASectionOfAnyLengthIsCutInItsMessage)
 {
     Scratch scratch;
     SetUpDemo(scratch);
+#ifdef _WIN32
+    const std::string section(30000, 's');   // within a Windows command line's 32,767 characters
+#else
     const std::string section(40000, 's');
+#endif
     RunResult r = scratch.Run({section});
     EXPECT_EQ(r.status, 3);
     const std::string head = "missing file entry in ";
@@ -188,6 +203,9 @@ TEST(Limits, ASectionOfAnyLengthIsCutInItsMessage)
     EXPECT_EQ(r.err, head + std::string(MessageRoom - 1 - head.size(), 's') + Prompt);
 }
 
+// A path deeper than Linux's own limit, made with fork() and exec(), and a configuration
+// file that cannot be read for Linux's reasons (permission bits, link loops).
+#ifndef _WIN32
 TEST(Limits, APathThatDoesNotFitIsRefusedNeverShortened)
 {
     // Drive C: in a folder so deep that the rate file's PC path is one character too long
@@ -258,6 +276,7 @@ TEST(ConfigurationFile, OneThatIsThereButCannotBeReadIsNeverReplacedByTheDefault
         EXPECT_TRUE(IsLink(scratch.ConfigPath()) || std::filesystem::is_directory(scratch.ConfigPath())) << c.what;
     }
 }
+#endif
 
 TEST(ConfigurationFile, TheQuestionsSaveKeepsWhatFollowsACtrlZAndANul)
 {
@@ -277,6 +296,9 @@ TEST(ConfigurationFile, TheQuestionsSaveKeepsWhatFollowsACtrlZAndANul)
     EXPECT_TRUE(SameBytes(scratch.Read(scratch.ConfigPath()), expected));
 }
 
+// Signals and pseudo-terminals, Linux's own. (On Windows Ctrl-C reaches a console
+// program through the console's control handler, which Wine runs without a console.)
+#ifndef _WIN32
 // Runs the program on a pseudo-terminal, answers nothing at its first question and sends
 // the terminal's interrupt character there; gives the status as the runner counts it and
 // the terminal's local modes after the run.
@@ -347,5 +369,6 @@ TEST(Signals, ASignalWhileAReplacementIsWrittenRemovesIt)
         EXPECT_FALSE(scratch.Exists(scratch.CPath("_DAT/calc.$$T"))) << which;
     }
 }
+#endif
 
 }  // namespace

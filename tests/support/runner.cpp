@@ -64,3 +64,11 @@ bool Scratch::Exists(const std::string& path) const
     return fs::exists(path);
 }
 
+
+void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes)
+{
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(file.good()) << "writing " << path;
+}

@@ -66,3 +66,6 @@ std::string ReadFile(const std::string& path);
 // Equal byte strings, or a failure naming the first offset where they differ.
 ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 void WriteFile(const std::string& path, const std::string& bytes);
+// Writes bytes into the file at offset, leaving the rest (a hole before them, where the
+// system makes holes).
+void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes);
