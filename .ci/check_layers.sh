@@ -42,8 +42,9 @@ allowed() {   # includer, included: both relative to the top
 
 stubs=$(mktemp -d)
 trap 'rm -rf "$stubs"' EXIT
-# The DOS compiler's own headers, empty, so that the DOS platform's include tree is read too.
-for header in conio.h dos.h i86.h io.h process.h; do : > "$stubs/$header"; done
+# The DOS compiler's and Windows's own headers, empty, so that the DOS and Windows platforms'
+# include trees are read too.
+for header in conio.h dos.h i86.h io.h process.h windows.h; do : > "$stubs/$header"; done
 
 bad=0
 edges=0
