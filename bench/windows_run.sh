@@ -15,6 +15,7 @@ cp "$top/build-windows/kambio.exe" "$work/wprog/kambio.exe"
 cp "$work/kambio.cfg" "$work/wprog/kambio.cfg"
 export WINEDEBUG=-all
 wineserver -p 2>/dev/null || true   # (one may be up already)
+wine "$work/wprog/kambio.exe" '/?' </dev/null >/dev/null 2>&1 || true   # Wine's own programs started
 python3 - "$rounds" "$work" <<'PY'
 import os, shutil, statistics, subprocess, sys, time
 rounds, work = int(sys.argv[1]), sys.argv[2]
