@@ -7,7 +7,7 @@
 #   - platform/platform.h and platform/limits.h may be included by every file;
 #   - words.h, the word arithmetic of each build, only by the arithmetic of core/ and by
 #     the DOS platform;
-#   - steps.h, the scan's step loop of each build, only by the step cache (rates/stepcache)
+#   - platform/steps.h, the scan's step loop, only by the step cache (rates/stepcache)
 #     and by the platform;
 #   - the platform's own headers (internal.h, host_internal.h, host_sim.h) only by the
 #     platform (the tests, fuzzers and benchmarks are not checked here).
@@ -27,7 +27,7 @@ allowed() {   # includer, included: both relative to the top
         platform/host/words.h|platform/dos/words.h)
             [[ $from =~ $arithmetic || $from == platform/dos.cpp || $from == platform/dos/* ]] && return 0
             return 1 ;;
-        platform/host/steps.h|platform/dos/steps.h)
+        platform/steps.h)
             [[ $from == rates/stepcache.cpp || $from == platform/* ]] && return 0
             return 1 ;;
     esac

@@ -1,7 +1,13 @@
-// The scan's step loop on the palmtop (platform/dos/steps.h).
-#include "platform/dos/steps.h"
+// The scan's step loop, the palmtop's form (platform/steps.h).
+//
+// Here the loop takes eight steps a pass and tests only then for the unknown state, which
+// keeps every byte: two instructions a byte, the state and the byte held in the two
+// halves of one base register. It stops at the sentinel at walk->end at the latest, or at a
+// 0 in the page whose step walk->nul does not know. The quiet states are not used.
+#include "platform/steps.h"
 
 uint8_t stepRows[KAMBIO_SCAN_STATES * 256L];
+const bool stepsStopAtSentinel = true;
 
 namespace {
 

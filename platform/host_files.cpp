@@ -67,6 +67,17 @@ int ReadLinkNative(const char* host, char* target, size_t room)
     return static_cast<int>(length);
 }
 
+bool HostEntryMissing(const char* host)
+{
+    struct stat status;
+    return lstat(host, &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool DeleteHostFile(const char* host)
+{
+    return unlink(host) == 0;
+}
+
 bool HostProgramPath(char* host, size_t room)
 {
     ssize_t length = readlink("/proc/self/exe", host, room - 1);
@@ -77,38 +88,6 @@ bool HostProgramPath(char* host, size_t room)
 }
 
 // ---- Binary files ----
-
-int16_t OpenBinaryRead(const char* path)
-{
-    int fd = OpenHostFile(path, false);
-    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
-}
-
-int16_t CreateBinaryWrite(const char* path)
-{
-    int fd = OpenHostFile(path, true);
-    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
-}
-
-bool RemoveFile(const char* path)
-{
-    if (ShouldFail(FaultCleanup, path))
-        return false;
-    char host[HostPathMax];
-    return ResolvePath(path, host) && unlink(host) == 0;
-}
-
-bool FileExists(const char* path)
-{
-    if (ShouldFail(FaultExists, path))
-        return true;   // it cannot be told: it may be there
-    char host[HostPathMax];
-    PathMapping mapped = MapPath(path, host);
-    if (mapped != PathMapped)
-        return mapped == PathTooLong;   // a drive that is not there holds nothing
-    struct stat status;
-    return lstat(host, &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
 
 int32_t SeekBinaryEnd(int16_t file)
 {
@@ -171,14 +150,6 @@ bool CloseBinary(int16_t file)
 }
 
 // ---- The primitives of a replacement ----
-
-bool NativeExists(const char* name)
-{
-    if (ShouldFail(FaultExists, name))
-        return true;   // it cannot be told: it may be there
-    struct stat status;
-    return lstat(name, &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
 
 bool NativeReadOnly(const char* name)
 {

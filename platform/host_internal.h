@@ -85,6 +85,11 @@ void FindFolderEntry(const char* folder, const char* component, char* found, siz
 // Opens the host file for reading, or for writing (created, or emptied); -1 on failure.
 int OpenHostNative(const char* host, bool write);
 bool CloseHostNative(int fd);
+// True only when the system says that nothing stands at host (a link to nowhere, a
+// folder or an entry it cannot look at are there).
+bool HostEntryMissing(const char* host);
+// Deletes the file host.
+bool DeleteHostFile(const char* host);
 // The target of the symbolic link host, or -1 when host is none.
 int ReadLinkNative(const char* host, char* target, size_t room);
 // The running program's own path.

@@ -1,7 +1,16 @@
-// The scan's step loop on a PC (platform/host/steps.h).
-#include "platform/host/steps.h"
+// The scan's step loop, the PC's form (platform/steps.h).
+//
+// Here the loop stops at the end by counting, so that the byte 0 is a byte as any other
+// (stepsStopAtSentinel is false). A stretch long enough (KAMBIO_SCAN_SPLIT) is followed
+// in four chains side by side, each from its own place, so that the loads of one wait for
+// nothing in the others. Elsewhere a step is one load, tested once for an ordinary state;
+// in the quiet states (0 and 1), whose rows are known without the last step's load, the
+// bytes that lead back to the state are passed with loads that wait for nothing but the
+// bytes. walk->nul is not used.
+#include "platform/steps.h"
 
 uint8_t stepRows[KAMBIO_SCAN_STATES * 256L];
+const bool stepsStopAtSentinel = false;
 
 namespace {
 

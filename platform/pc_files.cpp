@@ -133,6 +133,46 @@ void SimSetProgramPath(const char* path)
     snprintf(programPathOverride, sizeof programPathOverride, "%s", path != nullptr ? path : "");
 }
 
+// ---- Binary files, by their DOS names ----
+
+int16_t OpenBinaryRead(const char* path)
+{
+    int fd = OpenHostFile(path, false);
+    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
+}
+
+int16_t CreateBinaryWrite(const char* path)
+{
+    int fd = OpenHostFile(path, true);
+    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
+}
+
+bool RemoveFile(const char* path)
+{
+    if (ShouldFail(FaultCleanup, path))
+        return false;
+    char host[HostPathMax];
+    return ResolvePath(path, host) && DeleteHostFile(host);
+}
+
+bool FileExists(const char* path)
+{
+    if (ShouldFail(FaultExists, path))
+        return true;   // it cannot be told: it may be there
+    char host[HostPathMax];
+    PathMapping mapped = MapPath(path, host);
+    if (mapped != PathMapped)
+        return mapped == PathTooLong;   // a drive that is not there holds nothing
+    return !HostEntryMissing(host);
+}
+
+bool NativeExists(const char* name)
+{
+    if (ShouldFail(FaultExists, name))
+        return true;   // it cannot be told: it may be there
+    return !HostEntryMissing(name);
+}
+
 bool replaceAsDos = false;
 
 void SimReplaceAsDos(bool twoSteps)
@@ -197,11 +237,11 @@ namespace {
 // A text file around the open file fd, named name for the faults aimed at it.
 TextFile* WrapDescriptor(int fd, const char* mode)
 {
-    FILE* file = ShouldFailOn(FaultFdopen, fd) ? nullptr : fdopen(fd, mode);
-    if (file == nullptr) {
+    FILE* file = ShouldFailOn(FaultFdopen, fd) ? 0 : fdopen(fd, mode);   // (no nullptr here: the DOS compiler)
+    if (file == 0) {
         TrackFile(fd, false);
         CloseHostNative(fd);
-        return nullptr;
+        return 0;
     }
     return WrapTextFile(file);
 }

@@ -167,10 +167,10 @@ bool CloseByteStream(ByteStream* stream);
 
 // ---- The scan's step loop ---------------------------------------------------------
 
-// What the step loop (steps.h, one form for each machine) is given and gives:
+// What the step loop (platform/steps.h, one form for each machine) is given and gives:
 // - the state at its first byte, and where it stopped the state there;
 // - the end of the bytes, where the byte 0 stands as a sentinel, and, when the loop stops
-//   at the sentinel (steps.h), the steps of the byte 0 by state, for a 0 in the page;
+//   at the sentinel (platform/steps.h), the steps of the byte 0 by state, for a 0 in the page;
 // - how many of the first states are quiet, states from which most bytes lead back to
 //   themselves, which the loop may pass faster;
 // - when the page has such bytes, the bytes that lead every state outside a comment to

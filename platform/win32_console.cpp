@@ -3,7 +3,7 @@
 // dialogue written to it; standard input that is no console read a byte at a time.
 #include "platform/host_internal.h"
 
-#include <windows.h>
+#include "platform/win32/system.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -108,6 +108,6 @@ void WriteTerminal(const char* text, size_t length)
         if (!WriteFile(to, text, static_cast<DWORD>(length), &put, nullptr) || put == 0)
             return;
         text += put;
-        length -= put;
+        length -= static_cast<size_t>(put);
     }
 }

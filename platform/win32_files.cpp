@@ -9,7 +9,7 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 
-#include <windows.h>
+#include "platform/win32/system.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -128,6 +128,18 @@ int ReadLinkNative(const char*, char*, size_t)
     return -1;   // a link on Windows is replaced as the file it stands for is: no link is followed
 }
 
+bool HostEntryMissing(const char* host)
+{
+    bool missing;
+    return AttributesOf(host, &missing) == INVALID_FILE_ATTRIBUTES && missing;
+}
+
+bool DeleteHostFile(const char* host)
+{
+    wchar_t wide[HostPathMax + 8];
+    return WidePath(host, wide, HostPathMax + 8) && DeleteFileW(wide) != 0;
+}
+
 bool HostProgramPath(char* host, size_t room)
 {
     wchar_t wide[HostPathMax];
@@ -144,39 +156,6 @@ bool HostProgramPath(char* host, size_t room)
 }
 
 // ---- Binary files ----
-
-int16_t OpenBinaryRead(const char* path)
-{
-    int fd = OpenHostFile(path, false);
-    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
-}
-
-int16_t CreateBinaryWrite(const char* path)
-{
-    int fd = OpenHostFile(path, true);
-    return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
-}
-
-bool RemoveFile(const char* path)
-{
-    if (ShouldFail(FaultCleanup, path))
-        return false;
-    char host[HostPathMax];
-    wchar_t wide[HostPathMax + 8];
-    return ResolvePath(path, host) && WidePath(host, wide, HostPathMax + 8) && DeleteFileW(wide) != 0;
-}
-
-bool FileExists(const char* path)
-{
-    if (ShouldFail(FaultExists, path))
-        return true;   // it cannot be told: it may be there
-    char host[HostPathMax];
-    PathMapping mapped = MapPath(path, host);
-    if (mapped != PathMapped)
-        return mapped == PathTooLong;   // a drive that is not there holds nothing
-    bool missing;
-    return AttributesOf(host, &missing) != INVALID_FILE_ATTRIBUTES || !missing;
-}
 
 int32_t SeekBinaryEnd(int16_t file)
 {
@@ -239,14 +218,6 @@ bool CloseBinary(int16_t file)
 }
 
 // ---- The primitives of a replacement ----
-
-bool NativeExists(const char* name)
-{
-    if (ShouldFail(FaultExists, name))
-        return true;   // it cannot be told: it may be there
-    bool missing;
-    return AttributesOf(name, &missing) != INVALID_FILE_ATTRIBUTES || !missing;
-}
 
 bool NativeReadOnly(const char* name)
 {

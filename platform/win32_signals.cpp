@@ -4,7 +4,7 @@
 // as events, in no mode of their own.)
 #include "platform/host_internal.h"
 
-#include <windows.h>
+#include "platform/win32/system.h"
 
 #include <string.h>
 

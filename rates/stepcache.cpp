@@ -6,7 +6,7 @@
 #include "core/report.h"
 #include "core/status.h"
 #include "platform/platform.h"
-#include "steps.h"
+#include "platform/steps.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -103,7 +103,7 @@ inline uint8_t QuietCommentState()
 void SortBytes()
 {
     SortBytesBySteps(cache.kindOf, cache.caseAlike);
-    if (StepsStopAtSentinel())
+    if (stepsStopAtSentinel)
         cache.kindOf[Sentinel] = 0;   // learnt state by state, in its own column (3)
     cache.heldCount = 0;
     cache.inertCount[0] = cache.inertCount[1] = 0;
@@ -126,7 +126,7 @@ void SortBytes()
     if (matcherTable.firstCurrency == 0)
         return;   // no comments are skipped
     FillEvenBytes(cache.commentPattern, QuietCommentState(), RowSize);
-    if (StepsStopAtSentinel())
+    if (stepsStopAtSentinel)
         cache.commentPattern[Sentinel] = Unknown;
     MarkMatcherBytes(cache.commentPattern, CommentCloser, Unknown);
 }
@@ -218,7 +218,7 @@ int16_t FindState(const CombinedState* state)
 // The step of the byte c from the state, as the rows or the column of 0 hold it.
 inline uint8_t RememberedStep(uint8_t state, uint8_t c)
 {
-    return StepsStopAtSentinel() && c == Sentinel ? cache.nulNext[state] : RowOf(state)[c];
+    return stepsStopAtSentinel && c == Sentinel ? cache.nulNext[state] : RowOf(state)[c];
 }
 
 // The checking build: each of the steps the loop followed from state over the bytes from
@@ -230,7 +230,7 @@ void CheckFollowedSteps(const uint8_t* p, const uint8_t* stop, const uint8_t* en
         uint8_t next = p < end ? RememberedStep(state, *p) : Unknown;
         bool stopped = p == stop;
         bool wrong = stopped ? next != Unknown || state != reached : next == Unknown;
-        if (StepsStopAtSentinel() && RowOf(state)[Sentinel] != Unknown)
+        if (stepsStopAtSentinel && RowOf(state)[Sentinel] != Unknown)
             wrong = true;
         if (!stopped && !wrong) {
             RestoreState(state);
@@ -314,7 +314,7 @@ uint8_t TakeStep(uint8_t state, int16_t c, int16_t* found)
     uint8_t next = EnterState();
     if (generation != before)
         return next;    // (6)
-    if (StepsStopAtSentinel() && c == Sentinel) {
+    if (stepsStopAtSentinel && c == Sentinel) {
         cache.nulNext[state] = next;   // (3)
         return next;
     }

@@ -1,6 +1,6 @@
 // The remembered steps of the matchers. The position of all matchers is a state; the
 // cache numbers the states it meets and keeps, for each state and each byte, the state
-// that the byte leads to (the rows of steps.h), so that most bytes cost one table load.
+// that the byte leads to (the rows of platform/steps.h), so that most bytes cost one table load.
 // What a step does is always worked out by the matchers themselves (StepTable); the cache
 // only remembers it. It outlives a found text: only the states in which the found matcher
 // stood begun change, to their form without it.
@@ -11,7 +11,7 @@
 //     before it tests finds it after them.
 //  2. A step that completes a currency text or the end text is never remembered.
 //  3. When the step loop stops at the byte 0 stored after the buffered bytes
-//     (StepsStopAtSentinel()), no row holds a step of the byte 0: the steps of a 0 in the
+//     (stepsStopAtSentinel), no row holds a step of the byte 0: the steps of a 0 in the
 //     page are kept in a column of their own. Otherwise the byte 0 is a byte as any other.
 //  4. Every byte of one kind (SortBytesBySteps) takes the same step from any state, and a
 //     letter marked case-alike the same as its other case: a step learnt for one byte is
