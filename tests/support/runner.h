@@ -24,12 +24,10 @@ public:
 
     std::string CPath(const std::string& relative) const { return driveC + "/" + relative; }
     std::string ConfigPath() const { return program + "/kambio.cfg"; }
-    // A file of the program folder as the program's messages name it (its own path: on
-    // Windows a \\?\ path with backslashes).
-    std::string ShownProgramFile(const std::string& name) const;
-    // A path of the test's own (below root) as the platform takes a PC path of its own:
-    // on Linux as it stands, on Windows as a \\?\ path with backslashes (a path with a
-    // drive letter would name the palmtop's drive).
+    // A path of the test's own (below root) as the platform takes a PC path of its own,
+    // and as the program's messages name its own files: on Linux as it stands, on Windows
+    // as a \\?\ path with backslashes (a path with a drive letter would name the
+    // palmtop's drive).
     std::string Own(const std::string& path) const;
     void Write(const std::string& path, const std::string& bytes) const;
     void Write(const std::string& path, const std::vector<unsigned char>& bytes) const;

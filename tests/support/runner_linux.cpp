@@ -29,11 +29,6 @@ Scratch::Scratch()
     fs::permissions(program + "/kambio", fs::perms::owner_all);
 }
 
-std::string Scratch::ShownProgramFile(const std::string& name) const
-{
-    return program + "/" + name;
-}
-
 std::string Scratch::Own(const std::string& path) const
 {
     return path;

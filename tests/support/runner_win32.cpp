@@ -182,11 +182,6 @@ Scratch::Scratch()
     fs::copy_file(KAMBIO_BINARY, program + "/kambio.exe");
 }
 
-std::string Scratch::ShownProgramFile(const std::string& name) const
-{
-    return Own(program + "/" + name);
-}
-
 std::string Scratch::Own(const std::string& path) const
 {
     std::string own = "\\\\?\\" + path;
