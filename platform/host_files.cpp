@@ -141,14 +141,6 @@ int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
     return done;
 }
 
-bool CloseBinary(int16_t file)
-{
-    bool failed = ShouldFailOn(FaultClose, file);
-    TrackFile(file, false);
-    bool closed = close(file) == 0;
-    return closed && !failed;
-}
-
 // ---- The primitives of a replacement ----
 
 bool NativeReadOnly(const char* name)
@@ -228,17 +220,6 @@ bool RemoveNative(const char* name)
         return false;
     ForgetPending(name);
     return true;
-}
-
-int16_t OpenNativeRead(const char* name)
-{
-    if (ShouldFail(FaultOpen, name))
-        return NoFile;
-    int fd = open(name, O_RDONLY);
-    if (fd < 0)
-        return NoFile;
-    TrackFile(fd, true, name);
-    return static_cast<int16_t>(fd);
 }
 
 // ---- One run at a time ----

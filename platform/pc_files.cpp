@@ -147,6 +147,14 @@ int16_t CreateBinaryWrite(const char* path)
     return fd >= 0 ? static_cast<int16_t>(fd) : NoFile;
 }
 
+bool CloseBinary(int16_t file)
+{
+    bool failed = ShouldFailOn(FaultClose, file);
+    TrackFile(file, false);
+    bool closed = CloseHostNative(file);
+    return closed && !failed;
+}
+
 bool RemoveFile(const char* path)
 {
     if (ShouldFail(FaultCleanup, path))
@@ -171,6 +179,17 @@ bool NativeExists(const char* name)
     if (ShouldFail(FaultExists, name))
         return true;   // it cannot be told: it may be there
     return !HostEntryMissing(name);
+}
+
+int16_t OpenNativeRead(const char* name)
+{
+    if (ShouldFail(FaultOpen, name))
+        return NoFile;
+    int fd = OpenHostNative(name, false);
+    if (fd < 0)
+        return NoFile;
+    TrackFile(fd, true, name);
+    return static_cast<int16_t>(fd);
 }
 
 bool replaceAsDos = false;

@@ -209,14 +209,6 @@ int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
     return count;
 }
 
-bool CloseBinary(int16_t file)
-{
-    bool failed = ShouldFailOn(FaultClose, file);
-    TrackFile(file, false);
-    bool closed = _close(file) == 0;
-    return closed && !failed;
-}
-
 // ---- The primitives of a replacement ----
 
 bool NativeReadOnly(const char* name)
@@ -303,17 +295,6 @@ bool RemoveNative(const char* name)
     }
     ForgetPending(name);
     return true;
-}
-
-int16_t OpenNativeRead(const char* name)
-{
-    if (ShouldFail(FaultOpen, name))
-        return NoFile;
-    int fd = DescriptorOf(OpenWide(name, GENERIC_READ, OPEN_EXISTING), false);
-    if (fd < 0)
-        return NoFile;
-    TrackFile(fd, true, name);
-    return static_cast<int16_t>(fd);
 }
 
 // ---- One run at a time ----
