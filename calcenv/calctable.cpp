@@ -73,10 +73,10 @@ void WriteBackup()
 {
     int16_t file = BeginBinaryReplacement(CalcBakPath, ReplaceLinkItself);
     if (file == NoFile)
-        ReportError(ExitMachineOrCalcFile, "Unable to create %s\n", CalcBakPath);
+        ReportFileError(ExitMachineOrCalcFile, "Unable to create %s\n", CalcBakPath);
     bool written = WriteBinary(file, image.data, image.size) == image.size;
     if (!EndBinaryReplacement(file, written, CalcBakPath))
-        ReportError(ExitMachineOrCalcFile, "Unable to write to %s\n", CalcBakPath);
+        ReportFileError(ExitMachineOrCalcFile, "Unable to write to %s\n", CalcBakPath);
 }
 
 // Checks the magic and that the tables lie inside the file; sets the table positions.
@@ -199,9 +199,9 @@ void StoreCalcCurrencies(const CurrencyRecord* records)
     // anew, and one the user made read-only is not replaced.
     int16_t file = FileExists(CalcEnvPath) ? BeginBinaryReplacement(CalcEnvPath, ReplaceLinkTarget) : NoFile;
     if (file == NoFile)
-        ReportError(ExitCalcRewrite, "Unable to open %s\n", CalcEnvPath);
+        ReportFileError(ExitCalcRewrite, "Unable to open %s\n", CalcEnvPath);
     bool written = WriteBinary(file, image.data, image.size) == image.size;
     if (!EndBinaryReplacement(file, written, CalcEnvPath))
-        ReportError(ExitCalcRewrite, "Unable to write to %s\n", CalcEnvPath);
+        ReportFileError(ExitCalcRewrite, "Unable to write to %s\n", CalcEnvPath);
     ReleaseCalcImage();
 }

@@ -32,12 +32,12 @@ void WriteDefaultConfig(const char* path, const CurrencyRecord* records)
     // half-written configuration file behind.
     TextFile* file = BeginTextReplacement(path);
     if (file == nullptr)
-        ReportError(ExitDefaultConfig, "Unable to create %s\n", path);
-    PrintOutput("Creating configuration file %s\n", path);
+        ReportFileError(ExitDefaultConfig, "Unable to create %s\n", path);
+    PrintOutput("Creating configuration file %s\n", ShownPath(path));
     bool written = WriteTextFormat(file, ";default config file for %s\n", BannerText) && WriteText(file, DefaultTemplate);
     for (int16_t slot = 0; written && slot < CalcSlotCount; slot++)
         if (records[slot].state > Empty)
             written = WriteTextFormat(file, "%s=%s,%d,%f\n", records[slot].name, records[slot].name, 1, 1.0);
     if (!EndTextReplacement(file, written, path))
-        ReportError(ExitDefaultConfig, "Error writing %s\n", path);
+        ReportFileError(ExitDefaultConfig, "Error writing %s\n", path);
 }

@@ -74,14 +74,22 @@ void FormEntryText(const char* value, const Fields* fields, char* text, int16_t 
 }
 
 // A 32-bit decimal integer: optional white space and sign, then digits taken modulo
-// 2^32 up to the first other character; no digits read as 0.
-int32_t ReadDecimalInteger(const char* text)
+// 2^32 up to the first other character; no digits read as 0. fits tells whether the
+// number, as written, lies from -2^31 to 2^31 - 1.
+int32_t ReadDecimalInteger(const char* text, bool* fits = 0)
 {
     bool negative;
     text = SkipSpaceAndSign(text, &negative);
     uint32_t number = 0;
-    for (; *text >= '0' && *text <= '9'; text++)
-        number = number * 10 + static_cast<uint32_t>(*text - '0');
+    bool large = false;   // past 2^31 - 1 in magnitude
+    for (; *text >= '0' && *text <= '9'; text++) {
+        uint32_t digit = static_cast<uint32_t>(*text - '0');
+        if (number > (0x7FFFFFFFUL - digit) / 10)
+            large = true;
+        number = number * 10 + digit;
+    }
+    if (fits != 0)
+        *fits = !large;
     if (negative)
         number = 0u - number;
     return static_cast<int32_t>(number);
@@ -160,8 +168,10 @@ void ReadJobSection(JobSettings* job, const char* path)
         if (fields.count == 1 && HoldsNoOffset(fields.field[0])) {
             job->startText = CopyText(fields.field[0]);
         } else if (fields.count >= 1) {
-            job->startOffset = ReadDecimalInteger(fields.field[0]);
-            if (job->startOffset < 0) {
+            // Offsets from 0 to 2^31 - 1; a larger one is refused, never taken modulo 2^32.
+            bool fits;
+            job->startOffset = ReadDecimalInteger(fields.field[0], &fits);
+            if (job->startOffset < 0 || !fits) {
                 char text[TextLineLimit + 1];
                 FormEntryText(start, &fields, text, sizeof text);
                 ReportError(ExitConfigContent, "Bad start entry in section %s: %s\n", job->section, text);
@@ -314,21 +324,24 @@ void FinishCutShortSave(const char* path)
     CloseBinary(waiting);
     char name[KAMBIO_MAX_PATH];
     FormReplacementName(path, name);
+    const char* shown = ShownPath(path);
     if (InTrial()) {
-        PrintOutput("%s holds a save of %s that was cut short; a real run puts it in its place first\n", name, path);
+        PrintOutput("%s holds a save of %s that was cut short; a real run puts it in its place first\n",
+                    ShownPath(name), shown);
         EndRun(ExitSuccess);
     }
     if (!FinishReplacement(path))
-        ReportError(ExitConfigContent, "Unable to open %s\n", path);
-    PrintOutput("Finished the save that was cut short: %s is now %s\n", name, path);
+        ReportError(ExitConfigContent, "Unable to open %s\n", shown);
+    PrintOutput("Finished the save that was cut short: %s is now %s\n", ShownPath(name), shown);
 }
 
 }  // namespace
 
-void FormConfigPath(char* path)
+bool FormConfigPath(char* path)
 {
-    if (GetConfigPathSet(path))
-        return;
+    int16_t set = GetConfigPathSet(path);
+    if (set != ConfigPathNotSet)
+        return set == ConfigPathSet;
     char program[KAMBIO_MAX_PATH];
     char drive[KAMBIO_MAX_PATH];
     char directory[KAMBIO_MAX_PATH];
@@ -339,6 +352,7 @@ void FormConfigPath(char* path)
     SplitPath(program, drive, directory, name, extension);
     if (!JoinPath(path, drive, directory, name, ".cfg"))
         strcpy(path, "KAMBIO.CFG");
+    return true;
 }
 
 const char* NamesCalcLacks()
@@ -349,28 +363,38 @@ const char* NamesCalcLacks()
 int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
 {
     char path[KAMBIO_MAX_PATH];
-    FormConfigPath(path);
+    if (!FormConfigPath(path))
+        ReportError(ExitConfigContent, "KAMBIO_CFG names a path longer than %d characters: %s\n", MaxPathLength - 1,
+                    ConfigPathSetting());
+    const char* shown = ShownPath(path);
+    // A file the user named is used or refused, never replaced by another.
+    const char* named = ConfigPathSetting() != nullptr ? "It is the file KAMBIO_CFG names: set KAMBIO_CFG to a file "
+                                                         "Kambio can read, or unset it\n" : "";
     FinishCutShortSave(path);
     TextFile* probe = OpenTextRead(path);
     if (probe == nullptr && FileExists(path))
-        ReportError(ExitConfigContent, "Unable to open %s\n", path);   // never replaced by the default
+        ReportError(ExitConfigContent, "Unable to open %s\n%s", shown, named);   // never replaced by the default
     if (probe == nullptr) {
         PrintError("No configuration file found\n");
         if (InTrial())
             ReportError(ExitMachineOrCalcFile,
                         "A real run would create %s with an entry for each currency\n"
-                        "in Calc, for you to edit, and end with status 1\n", path);
+                        "in Calc, for you to edit, and end with status 1\n", shown);
         WriteDefaultConfig(path, records);
-        ReportWarning("Edit %s to set the default currency\nand the input currency data\n", path);
+        ReportWarning("Edit %s to set the default currency\nand the input currency data\n", shown);
         return 1;
     }
     CloseText(probe);
     LoadConfigFile(path);
     if (ConfigLoadFailed())
-        ReportError(ExitConfigContent, "Error reading %s\n", path);
+        ReportError(ExitConfigContent, "Error reading %s\n%s", shown, named);
     if (ConfigTextForm() == Utf16Text)
-        ReportError(ExitConfigContent, "%s is UTF-16 (Unicode) text: save it as plain text\n", path);
-    ReadJobSection(job, path);
+        ReportError(ExitConfigContent, "%s is UTF-16 (Unicode) text: save it as plain text\n", shown);
+    if (LongHeaderLine() != 0)
+        ReportError(ExitConfigContent,
+                    "The section header in line %d of %s is too long: a section name has at most %d characters\n",
+                    LongHeaderLine(), shown, TextLineLimit - 2);
+    ReadJobSection(job, shown);
 
     // The job section is a line of the file, so its name and the V fit in a line.
     size_t sectionLength = strlen(job->section);
@@ -421,8 +445,10 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
             if (records[slot].state == InCalc && !records[slot].placeholder &&
                 OfferPlaceholder(valuesSection, records[slot].name))
                 added++;
-    if (added > 0 && SaveConfigFile(path) == 0)
-        PrintError("Error writing %s: the new entries were not saved\n", path);
+    if (added > 0 && SaveConfigFile(path) == 0) {
+        PrintError("Error writing %s: the new entries were not saved\n", shown);
+        PrintFileFailureCause();
+    }
     FreeConfig();
     return 0;
 }

@@ -15,8 +15,9 @@
 int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job);
 
 // The configuration file's path: the one the user set (on a PC, KAMBIO_CFG), else the
-// program's drive, folder and name with ".cfg".
-void FormConfigPath(char* path);
+// program's drive, folder and name with ".cfg". False when the user set one that cannot
+// be used (ConfigPathSetting() tells what).
+bool FormConfigPath(char* path);
 
 // After a trial's settings: the keys of the values section that name no Calc currency,
 // separated by commas (cut with "..." when too many), or an empty text.

@@ -23,6 +23,7 @@ struct ConfigStore {
     uint8_t* rest;          // owned: the Ctrl-Z that ended the lines and the bytes after it
     uint16_t restLength;
     ConfigText form;        // how the file's text was written (a byte-order mark)
+    int16_t longHeaderLine; // the first line that is a section header too long to hold, or 0
     const char* fileSection;   // the section text of the lines ahead of the first header
     // The first entry of the section the last lookup asked for, none after any change of
     // the list: a lookup of the same section starts there, as no entry ahead of it lies in
@@ -30,7 +31,7 @@ struct ConfigStore {
     ConfigEntry* sectionStart;
 };
 
-ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false, false, nullptr, 0, PlainText, nullptr, nullptr};
+ConfigStore store = {nullptr, nullptr, nullptr, nullptr, false, false, nullptr, 0, PlainText, 0, nullptr, nullptr};
 MemFailHandler memFailHandler = PalMemFail;
 
 // A letter upper-cased (a to z only).
@@ -154,6 +155,22 @@ void KeepRest(TextFile* file)
     }
 }
 
+// At the end of a line read in several pieces, its last piece trimmed: a line that opens
+// with '[' and closes with ']' is a section header too long for the store to hold.
+void NoteLongLineEnd(bool opens, int16_t firstLine, const char* lastText)
+{
+    size_t length = strlen(lastText);
+    bool closes = length > 0 ? lastText[length - 1] == ']' : false;
+    if (length == 0 && store.tail != nullptr) {
+        // The line's last piece held only blanks or its line end: the piece before it closes.
+        const char* value = store.tail->value;
+        size_t before = strlen(value);
+        closes = before > 0 && value[before - 1] == ']' && store.tail->key[0] == '\0';
+    }
+    if (opens && closes && store.longHeaderLine == 0)
+        store.longHeaderLine = firstLine;
+}
+
 void InsertFailed(void* entry, char* key, char* value, char* section)
 {
     FreeMemory(entry);
@@ -253,6 +270,8 @@ void LoadConfigFile(const char* path)
     char piece[TextLineLimit + 1];
     int16_t line = 0;
     bool pieceOfLongLine = false;
+    bool longLineOpens = false;   // the long line being read begins with '['
+    int16_t longLineFirst = 0;    // and its first piece's line
     int16_t pieceLength;
     while ((pieceLength = ReadTextLine(file, piece)) >= 0) {
         if (line == 0 && !pieceOfLongLine) {
@@ -273,9 +292,10 @@ void LoadConfigFile(const char* path)
         // that ends the line and is no line of its own.
         bool lineEnded = piece[pieceLength - 1] == '\n';
         bool lineEndOnly = pieceOfLongLine && pieceLength == 1 && lineEnded;
+        bool continued = pieceOfLongLine;
         pieceOfLongLine = pieceLength == TextLineLimit && !lineEnded;
         if (lineEndOnly)
-            continue;
+            continue;   // the line was whole in its one piece
         line++;
         // A NUL byte ends the text that lookups see; the bytes from it to the line end are
         // kept apart, to be written back.
@@ -290,6 +310,12 @@ void LoadConfigFile(const char* path)
         }
         char* text = TrimSpace(piece);
         size_t length = strlen(text);
+        if (!continued && pieceOfLongLine) {
+            longLineOpens = text[0] == '[';
+            longLineFirst = line;
+        } else if (continued && !pieceOfLongLine) {
+            NoteLongLineEnd(longLineOpens, longLineFirst, text);
+        }
         char* newSection = nullptr;
         if (length >= 2 && text[0] == '[' && text[length - 1] == ']') {
             text[length - 1] = '\0';
@@ -327,6 +353,11 @@ void LoadConfigFile(const char* path)
 bool ConfigLoadFailed()
 {
     return store.incomplete;
+}
+
+int16_t LongHeaderLine()
+{
+    return store.longHeaderLine;
 }
 
 const char* LookupConfigString(const char* section, const char* key, const char* fallback)
@@ -578,4 +609,5 @@ void FreeConfig()
     store.restLength = 0;
     store.restTooLong = false;
     store.form = PlainText;
+    store.longHeaderLine = 0;
 }

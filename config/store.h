@@ -33,6 +33,11 @@ void LoadConfigFile(const char* path);
 // True when a read error cut the last load short.
 bool ConfigLoadFailed();
 
+// The first line of the file that begins with '[' and ends with ']' but is longer than a
+// line the store holds (TextLineLimit characters): a section header whose name it cannot
+// hold, which reads as plain lines of the section above it. 0 when there is none.
+int16_t LongHeaderLine();
+
 // Gives the stored value of the first entry with that section and key, or fallback.
 const char* LookupConfigString(const char* section, const char* key, const char* fallback);
 

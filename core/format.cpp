@@ -11,37 +11,55 @@ namespace {
 // The texts are formed on the stack of the call that writes them (MessageRoom bytes), not
 // in static memory, which the program's start would clear.
 
+// Where a text is formed. A measuring one (out none) counts every character and writes
+// none; texts[] then gets each %s field's length.
 struct Output {
     char* out;
     int16_t room;
-    int16_t length;
+    int32_t length;
 };
+
+// The %s fields of a message that a text too long for its room may shorten, in order.
+const int16_t ShortenedFields = 8;
+const int16_t NoLimit = 0x7FFF;
 
 void Put(Output* o, char c)
 {
-    if (o->length < o->room - 1)
+    if (o->out == 0)
+        o->length++;
+    else if (o->length < o->room - 1)
         o->out[o->length++] = c;
 }
 
-// Puts text, at most precision characters of it (-1: all), padded to width. Only what
-// fits in the room is counted, so that a text of any length is cut, never miscounted.
-void PutField(Output* o, const char* text, int16_t precision, int16_t width, bool left)
+// Puts text, at most precision characters of it (-1: all), padded to width; a text longer
+// than limit is cut to limit characters ending in "...". Only what fits in the room is
+// counted, so that a text of any length is cut, never miscounted.
+void PutField(Output* o, const char* text, int16_t precision, int16_t width, bool left, int16_t limit)
 {
-    int16_t fits = static_cast<int16_t>(o->room - 1 - o->length);   // as Put would take them
+    int32_t fits = o->out == 0 ? NoLimit - 1 : o->room - 1 - o->length;   // as Put would take them
     if (precision >= 0 && precision < fits)
         fits = precision;
     int16_t length = 0;
     while (length < fits && text[length] != '\0')
         length++;
+    bool shortened = length > limit;
+    if (shortened)
+        length = limit;
+    int16_t shown = static_cast<int16_t>(shortened ? length - 3 : length);
     if (!left)
         for (int16_t i = length; i < width; i++)
             Put(o, ' ');
-    fits = static_cast<int16_t>(o->room - 1 - o->length);
-    if (fits > length)
-        fits = length;
-    if (fits > 0) {
-        memcpy(o->out + o->length, text, static_cast<size_t>(fits));
-        o->length = static_cast<int16_t>(o->length + fits);
+    if (o->out == 0) {
+        o->length += length;
+    } else {
+        int32_t room = o->room - 1 - o->length;
+        int16_t copied = static_cast<int16_t>(room < shown ? room : shown);
+        if (copied > 0) {
+            memcpy(o->out + o->length, text, static_cast<size_t>(copied));
+            o->length += copied;
+        }
+        for (int16_t i = 0; shortened && i < 3; i++)
+            Put(o, '.');
     }
     if (left)
         for (int16_t i = length; i < width; i++)
@@ -65,17 +83,14 @@ void FormInteger(uint32_t magnitude, bool negative, char* text)
     text[length] = '\0';
 }
 
-}  // namespace
-
-int16_t FormatTextList(char* out, int16_t room, const char* format, va_list values)
+// Forms the text; the n-th %s field at most limits[n] characters long (the later ones
+// unlimited), and with a measuring output each one's length in texts.
+void FormInto(Output* o, const char* format, va_list values, const int16_t* limits, int16_t* texts)
 {
-    Output o;
-    o.out = out;
-    o.room = room;
-    o.length = 0;
+    int16_t field = 0;
     for (const char* p = format; *p != '\0'; p++) {
         if (*p != '%') {
-            Put(&o, *p);
+            Put(o, *p);
             continue;
         }
         p++;
@@ -96,45 +111,84 @@ int16_t FormatTextList(char* out, int16_t room, const char* format, va_list valu
             p++;
         char number[FixedDecimalsLimit + 320];   // the longest: a minus, 309 digits, the point, the decimals
         switch (*p) {
-        case 's':
-            PutField(&o, va_arg(values, const char*), precision, width, left);
+        case 's': {
+            int16_t limit = field < ShortenedFields ? limits[field] : NoLimit;
+            int32_t before = o->length;
+            PutField(o, va_arg(values, const char*), precision, width, left, limit);
+            if (field < ShortenedFields && texts != 0)
+                texts[field] = static_cast<int16_t>(o->length - before);
+            field++;
             break;
+        }
         case 'c':
             number[0] = static_cast<char>(va_arg(values, int));
             number[1] = '\0';
-            PutField(&o, number, -1, width, left);
+            PutField(o, number, -1, width, left, NoLimit);
             break;
         case 'd': {
             int32_t signedNumber =
                 isLong ? static_cast<int32_t>(va_arg(values, long)) : static_cast<int32_t>(va_arg(values, int));
             uint32_t magnitude = static_cast<uint32_t>(signedNumber);
             FormInteger(signedNumber < 0 ? 0u - magnitude : magnitude, signedNumber < 0, number);
-            PutField(&o, number, -1, width, left);
+            PutField(o, number, -1, width, left, NoLimit);
             break;
         }
         case 'u':
             FormInteger(isLong ? static_cast<uint32_t>(va_arg(values, unsigned long))
                                : static_cast<uint32_t>(va_arg(values, unsigned)), false, number);
-            PutField(&o, number, -1, width, left);
+            PutField(o, number, -1, width, left, NoLimit);
             break;
         case 'f':
             FormatFixedDecimal(va_arg(values, double), precision < 0 ? 6 : precision, number, sizeof number);
-            PutField(&o, number, -1, width, left);
+            PutField(o, number, -1, width, left, NoLimit);
             break;
         case '%':
-            Put(&o, '%');
+            Put(o, '%');
             break;
         default:   // an unknown directive is written as it stands
-            Put(&o, '%');
+            Put(o, '%');
             if (*p == '\0')
                 p--;
             else
-                Put(&o, *p);
+                Put(o, *p);
             break;
         }
     }
+}
+
+}  // namespace
+
+int16_t FormatTextList(char* out, int16_t room, const char* format, va_list values)
+{
+    // A text longer than its room keeps its fixed words, its numbers and its line ends:
+    // the longest %s fields (a section named on the command line, a search text; never a
+    // path, which is shorter) are shortened, with "...", until it fits.
+    int16_t limits[ShortenedFields];
+    int16_t texts[ShortenedFields];
+    for (int16_t i = 0; i < ShortenedFields; i++)
+        limits[i] = texts[i] = NoLimit;
+    Output measure = {0, room, 0};
+    va_list copy;
+    va_copy(copy, values);
+    FormInto(&measure, format, copy, limits, texts);
+    va_end(copy);
+    for (int32_t excess = measure.length - (room - 1); excess > 0;) {
+        int16_t longest = 0;
+        for (int16_t i = 1; i < ShortenedFields; i++)
+            if (texts[i] != NoLimit && (texts[longest] == NoLimit || texts[i] > texts[longest]))
+                longest = i;
+        if (texts[longest] == NoLimit || texts[longest] <= 3)
+            break;   // nothing left to shorten: the text is cut at its room
+        int32_t kept = texts[longest] - excess;
+        if (kept < 3)
+            kept = 3;
+        excess -= texts[longest] - kept;
+        texts[longest] = limits[longest] = static_cast<int16_t>(kept);
+    }
+    Output o = {out, room, 0};
+    FormInto(&o, format, values, limits, 0);
     out[o.length] = '\0';
-    return o.length;
+    return static_cast<int16_t>(o.length);
 }
 
 int16_t FormatText(char* out, int16_t room, const char* format, ...)

@@ -61,6 +61,26 @@ void ReportError(int16_t code, const char* format, ...)
     PromptAndEnd(code);
 }
 
+void PrintFileFailureCause()
+{
+    const FileFailure* failure = LastFileFailure();
+    if (failure->cause == CauseFolderInTheWay)
+        PrintError("%s, where the new file is written first, is a folder: remove or rename it\n",
+                   ShownPath(failure->name));
+    else if (failure->cause == CauseDiskFull && failure->needed > 0)
+        PrintError("The disk is full: %s needed %lu bytes\n", ShownPath(failure->name),
+                   static_cast<unsigned long>(failure->needed));
+    else if (failure->cause == CauseDiskFull)
+        PrintError("The disk is full: %s could not be written\n", ShownPath(failure->name));
+}
+
+void ReportFileError(int16_t code, const char* format, const char* path)
+{
+    PrintError(format, ShownPath(path));
+    PrintFileFailureCause();
+    PromptAndEnd(code);
+}
+
 void ReportWarning(const char* format, ...)
 {
     if (faults != 0)

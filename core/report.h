@@ -19,6 +19,13 @@ KAMBIO_NO_RETURN void EndRun(int16_t status);
 // for no key, and ends as a real run would: at the first fault it gathered, if any.
 KAMBIO_NO_RETURN void ReportError(int16_t code, const char* format, ...);
 
+// ReportError for a file that could not be replaced: the message with the path, then,
+// when the system said why (a full disk, a folder in the way), a line that names the
+// cause and the file at fault.
+KAMBIO_NO_RETURN void ReportFileError(int16_t code, const char* format, const char* path);
+// That line alone, when there is one (after a message of a failure the run goes on from).
+void PrintFileFailureCause();
+
 // Writes the formatted message to the error stream and goes on. A trial writes nothing:
 // its report shows the same.
 void ReportWarning(const char* format, ...);

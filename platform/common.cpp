@@ -180,6 +180,23 @@ namespace {
 // its steps works on the very files the first one found.
 ReplacementNames names;
 
+// Why the replacement in progress failed, and what its steps were told meanwhile.
+FileFailure failure;
+bool diskFull = false;
+uint32_t neededBytes = 0;
+
+// The replacement of path failed: a full disk that one of its steps was told of is its
+// cause, the new file beside path the file at fault.
+void NoteFailureOf(const char* path, int16_t cause)
+{
+    if (cause == CauseNone && diskFull)
+        cause = CauseDiskFull;
+    if (cause == CauseNone || !FormPathWithExtension(path, ".$$T", failure.name))
+        return;
+    failure.cause = cause;
+    failure.needed = cause == CauseDiskFull ? neededBytes : 0;
+}
+
 // The last steps of a replacement: with written, the closed new file becomes the whole
 // one and then takes the replaced file's place; otherwise it is removed. True when the
 // replaced file holds the new contents. When the old file was deleted and the last rename
@@ -211,11 +228,30 @@ bool PutReplacementInPlace(bool written)
 
 }  // namespace
 
+void NoteDiskFull(uint32_t needed)
+{
+    diskFull = true;
+    if (needed > neededBytes)
+        neededBytes = needed;
+}
+
+const FileFailure* LastFileFailure()
+{
+    return &failure;
+}
+
 int16_t BeginBinaryReplacement(const char* path, LinkRule links)
 {
+    failure.cause = CauseNone;
+    diskFull = false;
+    neededBytes = 0;
     if (!NameReplacement(path, links == ReplaceLinkTarget, &names) || NativeReadOnly(names.target))
         return NoFile;
-    return CreateNewNative(names.writing);
+    int16_t file = CreateNewNative(names.writing);
+    if (file == NoFile)
+        NoteFailureOf(path, NativeIsFolder(names.writing) ? static_cast<int16_t>(CauseFolderInTheWay)
+                                                          : static_cast<int16_t>(CauseNone));
+    return file;
 }
 
 TextFile* BeginTextReplacement(const char* path)
@@ -229,11 +265,13 @@ TextFile* BeginTextReplacement(const char* path)
     return text;
 }
 
+// The replacement's own names were found when it began; path names its failure.
 bool EndBinaryReplacement(int16_t file, bool written, const char* path)
 {
     bool committed = written && CommitFile(file);
     bool closed = CloseBinary(file);
-    (void)path;   // the replacement's own names were found when it began
+    if (!(committed && closed))
+        NoteFailureOf(path, CauseNone);
     return PutReplacementInPlace(committed && closed);
 }
 
@@ -241,7 +279,8 @@ bool EndTextReplacement(TextFile* file, bool written, const char* path)
 {
     bool flushed = written && CommitText(file);
     bool closed = CloseText(file);
-    (void)path;
+    if (!(flushed && closed))
+        NoteFailureOf(path, CauseNone);
     return PutReplacementInPlace(flushed && closed);
 }
 

@@ -226,6 +226,8 @@ int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
     unsigned put;
     if (_dos_write(file, buffer, count, &put) != 0)
         return -1;
+    if (put < count)
+        NoteDiskFull(count);   // DOS writes less than asked only on a full disk
     return static_cast<int32_t>(put);
 }
 
@@ -421,6 +423,12 @@ bool NativeExists(const char* name)
     return FileExists(name);
 }
 
+bool NativeIsFolder(const char* name)
+{
+    unsigned attributes;
+    return _dos_getfileattr(name, &attributes) == 0 && (attributes & _A_SUBDIR) != 0;
+}
+
 bool NativeReadOnly(const char* name)
 {
     unsigned attributes;
@@ -484,10 +492,19 @@ bool HoldRunLock(const char* path)
 
 // ---- The program's own path ----
 
-bool GetConfigPathSet(char* path)
+int16_t GetConfigPathSet(char*)
 {
-    (void)path;   // on the palmtop the configuration file is always beside the program
-    return false;
+    return ConfigPathNotSet;   // on the palmtop the configuration file is always beside the program
+}
+
+const char* ConfigPathSetting()
+{
+    return 0;
+}
+
+const char* ShownPath(const char* path)
+{
+    return path;
 }
 
 bool GetProgramPath(char* path)

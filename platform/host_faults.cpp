@@ -82,6 +82,22 @@ bool SimEndedDead()
     return endedDead;
 }
 
+namespace {
+
+bool writesFillDisk = false;
+
+}  // namespace
+
+void SimFillDiskOnWriteFaults(bool full)
+{
+    writesFillDisk = full;
+}
+
+bool SimWritesFillDisk()
+{
+    return writesFillDisk;
+}
+
 bool ShouldFail(FaultKind kind, const char* name, uint32_t offset)
 {
     steps++;

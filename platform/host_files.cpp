@@ -30,6 +30,42 @@ const char* LastHostSeparator(const char* path)
     return strrchr(path, '/');
 }
 
+bool SystemSaysDiskFull()
+{
+    return errno == ENOSPC || errno == EDQUOT;
+}
+
+bool NativeIsFolder(const char* name)
+{
+    struct stat status;
+    return lstat(name, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool HostOwnPathOf(const char* given, char* path, size_t room)
+{
+    size_t length = strlen(given);
+    if (given[0] == '/') {
+        if (length >= room)
+            return false;
+        strcpy(path, given);
+        return true;
+    }
+    if (getcwd(path, room) == nullptr)
+        return false;
+    size_t folder = strlen(path);
+    if (folder + 1 + length >= room)
+        return false;
+    if (folder == 0 || path[folder - 1] != '/')
+        strcat(path, "/");
+    strcat(path, given);
+    return true;
+}
+
+const char* ShownPath(const char* path)
+{
+    return path;
+}
+
 void FindFolderEntry(const char* folder, const char* component, char* found, size_t room, bool* exact)
 {
     DIR* listing = opendir(folder);
@@ -127,15 +163,21 @@ int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
 
 int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
 {
-    if (ShouldFailOn(FaultWrite, file))
+    if (ShouldFailOn(FaultWrite, file)) {
+        if (SimWritesFillDisk())
+            NoteDiskFull(count);
         return -1;
+    }
     uint16_t done = 0;
     while (done < count) {
         ssize_t put = write(file, static_cast<const char*>(buffer) + done, count - done);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
+        if (put <= 0) {
+            if (put == 0 || SystemSaysDiskFull())
+                NoteDiskFull(count);
             return -1;
+        }
         done = static_cast<uint16_t>(done + put);
     }
     return done;
@@ -160,8 +202,11 @@ int16_t CreateNewNative(const char* name)
     if (ShouldFail(FaultOpen, name))
         return NoFile;
     int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        if (SystemSaysDiskFull())
+            NoteDiskFull(0);
         return NoFile;
+    }
     TrackFile(fd, true, name);
     NotePending(name);
     return static_cast<int16_t>(fd);
@@ -171,7 +216,11 @@ bool CommitFile(int16_t file)
 {
     if (ShouldFailOn(FaultSync, file))
         return false;
-    return fsync(file) == 0;
+    if (fsync(file) == 0)
+        return true;
+    if (SystemSaysDiskFull())
+        NoteDiskFull(0);
+    return false;
 }
 
 bool RenameNative(const char* from, const char* to)

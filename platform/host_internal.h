@@ -76,6 +76,11 @@ extern bool replaceAsDos;
 // True for a path of the PC's own, used as it stands: on Linux one that begins with '/',
 // on Windows one that begins with two backslashes (\\?\ or a network share's).
 bool IsHostOwnPath(const char* path);
+// True when the system's last answer to a failed call was that the disk is full.
+bool SystemSaysDiskFull();
+// A path the user gave as the PC's own (absolute, or relative to the current folder) in
+// the form IsHostOwnPath knows; false when it does not fit in room or names no file.
+bool HostOwnPathOf(const char* given, char* path, size_t room);
 // The last separator of a PC's own path.
 const char* LastHostSeparator(const char* path);
 // Finds the entry of the host folder whose name matches component ignoring case: exact

@@ -56,6 +56,12 @@ void SimStopAt(FaultKind kind, const char* file, int32_t nth);
 // The steps taken since the last SimClearFaults.
 int32_t SimStepCount();
 
+// Makes every write fault injected from now on stand for a full disk, as the system says
+// it (false: a write error of no known cause).
+void SimFillDiskOnWriteFaults(bool full);
+// True while it is set.
+bool SimWritesFillDisk();
+
 // Makes a file's replacement take two steps as on DOS: the old file deleted, then the
 // new one renamed into its place (false: one atomic rename, the host's own way).
 void SimReplaceAsDos(bool twoSteps);

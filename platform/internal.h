@@ -50,6 +50,13 @@ TextFile* WrapWritingFile(int16_t file);
 // Writes out what the text file holds buffered and flushes it to the disk; false on failure.
 bool CommitText(TextFile* file);
 
+// A platform's write, create or flush that the system refused for a full disk says so
+// (needed: the bytes the write wanted to put, 0 when not known), so that the failure of
+// the replacement in progress names its cause.
+void NoteDiskFull(uint32_t needed);
+// True when a folder stands at name.
+bool NativeIsFolder(const char* name);
+
 // Releases the blocks of the byte streams still open, as when a run ended in the middle
 // of reading one; their files are closed by the caller.
 void ReleaseOpenByteStreams();

@@ -314,18 +314,30 @@ int32_t ReadTextRest(TextFile* file, void* buffer, uint16_t room)
     return static_cast<int32_t>(given + got);
 }
 
+namespace {
+
+// A write to a text file failed: a full disk is said (an aimed fault can stand for one).
+bool TextWriteFailed(bool injected)
+{
+    if (injected ? SimWritesFillDisk() : SystemSaysDiskFull())
+        NoteDiskFull(0);
+    return false;
+}
+
+}  // namespace
+
 bool WriteText(TextFile* file, const char* text)
 {
     if (ShouldFailOn(FaultWrite, fileno(file->file)))
-        return false;
-    return WriteTextPiece(file, text, strlen(text));
+        return TextWriteFailed(true);
+    return WriteTextPiece(file, text, strlen(text)) || TextWriteFailed(false);
 }
 
 bool WriteRawBytes(TextFile* file, const void* bytes, uint16_t count)
 {
     if (ShouldFailOn(FaultWrite, fileno(file->file)))
-        return false;
-    return fwrite(bytes, 1, count, file->file) == count;
+        return TextWriteFailed(true);
+    return fwrite(bytes, 1, count, file->file) == count || TextWriteFailed(false);
 }
 
 bool CloseText(TextFile* file)
@@ -340,13 +352,22 @@ bool CloseText(TextFile* file)
 
 // ---- The program's own path ----
 
-bool GetConfigPathSet(char* path)
+int16_t GetConfigPathSet(char* path)
+{
+    const char* set = ConfigPathSetting();
+    if (set == nullptr)
+        return ConfigPathNotSet;
+    char host[HostPathMax];
+    if (!HostOwnPathOf(set, host, sizeof host) || strlen(host) >= static_cast<size_t>(MaxPathLength))
+        return ConfigPathUnusable;
+    strcpy(path, host);
+    return ConfigPathSet;
+}
+
+const char* ConfigPathSetting()
 {
     const char* set = getenv("KAMBIO_CFG");
-    if (set == nullptr || set[0] == '\0' || strlen(set) >= static_cast<size_t>(MaxPathLength))
-        return false;
-    strcpy(path, set);
-    return true;
+    return set != nullptr && set[0] != '\0' ? set : nullptr;
 }
 
 bool GetProgramPath(char* path)
@@ -452,6 +473,8 @@ TextFile* WrapWritingFile(int16_t file)
 
 bool CommitText(TextFile* file)
 {
-    return fflush(file->file) == 0 && CommitFile(static_cast<int16_t>(fileno(file->file)));
+    if (fflush(file->file) != 0)
+        return TextWriteFailed(false);
+    return CommitFile(static_cast<int16_t>(fileno(file->file)));
 }
 

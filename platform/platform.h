@@ -91,6 +91,19 @@ TextFile* BeginTextReplacement(const char* path);
 // new contents; on false path is as it was.
 bool EndBinaryReplacement(int16_t file, bool written, const char* path);
 bool EndTextReplacement(TextFile* file, bool written, const char* path);
+// Why the last replacement failed, when the system said something the user can act on:
+// the disk is full, or a folder stands where the new file is written. name is the file
+// at fault (a path as the program holds it: the ".$$T" file beside the one replaced);
+// needed, for a full disk, the bytes the failed write wanted to put (0: not known).
+enum FailureCause { CauseNone = 0, CauseDiskFull, CauseFolderInTheWay };
+struct FileFailure {
+    int16_t cause;
+    uint32_t needed;
+    char name[KAMBIO_MAX_PATH];
+};
+// The cause of the last replacement's failure; CauseNone once a replacement begins, and
+// when nothing was said.
+const FileFailure* LastFileFailure();
 // The name of path's whole replacement, as messages give it: path with the extension
 // ".$$$" (an empty text when that would not fit in MaxPathLength).
 void FormReplacementName(const char* path, char* name);
@@ -211,9 +224,20 @@ bool CloseText(TextFile* file);
 
 // Gives the full path of the running program file; false when it cannot be found.
 bool GetProgramPath(char* path);
-// Gives the path the user set for the configuration file (on a PC KAMBIO_CFG, when set
-// and no longer than MaxPathLength less one); false when none is set.
-bool GetConfigPathSet(char* path);
+// Where the user set the configuration file: on a PC the variable KAMBIO_CFG, a path of
+// the PC's own (absolute, or relative to the current folder; never one of the palmtop's
+// drives). ConfigPathSet: path holds it as the platform takes a path of the PC's own;
+// ConfigPathUnusable: it is set, but its path does not fit in MaxPathLength (or names a
+// device); ConfigPathNotSet: it is not set (on DOS never).
+enum ConfigPathChoice { ConfigPathNotSet = 0, ConfigPathSet, ConfigPathUnusable };
+int16_t GetConfigPathSet(char* path);
+// The text the user set for the configuration file (KAMBIO_CFG's value), for messages;
+// none when there is none.
+const char* ConfigPathSetting();
+// The path as messages show it: the path as the user would write it, which is the path
+// itself but on Windows, where the program writes a path of the PC's own that it formed
+// (its own folder, KAMBIO_CFG) with the \\?\ prefix, shown without it.
+const char* ShownPath(const char* path);
 // Splits a path into drive, directory, base name and extension (each with room for MaxPathLength).
 void SplitPath(const char* path, char* drive, char* directory, char* name, char* extension);
 // Joins the four parts of SplitPath into path (room for MaxPathLength); false when it would not fit.

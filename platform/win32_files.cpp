@@ -11,6 +11,7 @@
 
 #include "platform/win32/system.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -21,32 +22,96 @@
 
 namespace {
 
-// Paths longer than this go to the Win32 calls with the \\?\ prefix, which lifts the limit.
-const size_t PlainPathLimit = 240;
-
-// The UTF-16 form of a host path, with backslashes: false when it does not fit.
+// The UTF-16 form of a host path as the Win32 calls take it, absolute and with the prefix
+// \\?\ , so that every name names a file in its folder (NUL, CON or COM1 among them,
+// never a device) and long paths fit: a relative path joined to the current folder, one
+// backslash between two names, "." and ".." worked out, and each name without the points
+// and blanks that end it, which Windows drops from a plain path. A \\?\ path or a network
+// path the user wrote stays as written, its slashes made backslashes. False when it does
+// not fit in room.
 bool WidePath(const char* host, wchar_t* wide, int room)
 {
-    char path[HostPathMax + 8];
-    size_t length = strlen(host);
-    if (length + 5 >= sizeof path)
+    wchar_t given[HostPathMax + 8];
+    if (MultiByteToWideChar(CP_ACP, 0, host, -1, given, HostPathMax + 8) <= 0)
         return false;
-    const char* prefix = "";
-    bool absolute = (host[0] != '\0' && host[1] == ':' && (host[2] == '/' || host[2] == '\\'));
-    if (absolute && length > PlainPathLimit)
-        prefix = "\\\\?\\";
-    snprintf(path, sizeof path, "%s%s", prefix, host);
-    // Backslashes, one between two names (a drive given as E:\ meets the separator the
-    // mapping adds), the two that begin a \\?\ or a network path kept.
-    char* to = path;
-    for (const char* from = path; *from != '\0'; from++) {
-        char c = *from == '/' ? '\\' : *from;
-        if (c == '\\' && to > path + 1 && to[-1] == '\\')
-            continue;
-        *to++ = c;
+    bool own = given[0] != L'\0' && (given[0] == L'\\' || given[0] == L'/') && (given[1] == L'\\' || given[1] == L'/');
+    wchar_t joined[2 * (HostPathMax + 8)];
+    const int JoinedRoom = 2 * (HostPathMax + 8);
+    if (own) {
+        wcscpy(joined, given);
+    } else {
+        bool drive = given[0] != L'\0' && given[1] == L':';
+        bool rooted = drive ? given[2] == L'\\' || given[2] == L'/' : given[0] == L'\\' || given[0] == L'/';
+        wchar_t folder[HostPathMax + 8];
+        if (!(drive && rooted)) {
+            DWORD length = GetCurrentDirectoryW(HostPathMax + 8, folder);
+            if (length == 0 || length >= static_cast<DWORD>(HostPathMax + 8))
+                return false;
+        }
+        if (drive && rooted)
+            joined[0] = L'\0';
+        else if (drive)   // a drive and a name: from that drive's root
+            swprintf(joined, JoinedRoom, L"%lc:\\", given[0]);
+        else if (rooted)  // the root of the current folder's drive
+            swprintf(joined, JoinedRoom, L"%lc:", folder[0]);
+        else
+            swprintf(joined, JoinedRoom, L"%ls\\", folder);
+        if (wcslen(joined) + wcslen(given) >= static_cast<size_t>(JoinedRoom))
+            return false;
+        wcscat(joined, drive && !rooted ? given + 2 : given);
     }
-    *to = '\0';
-    return MultiByteToWideChar(CP_ACP, 0, path, -1, wide, room) > 0;
+    // Each name in turn; an own path keeps its names as written.
+    int length = 0;
+    const wchar_t* from = joined;
+    if (!own) {
+        if (room < 7)
+            return false;
+        wcscpy(wide, L"\\\\?\\");
+        wide[4] = joined[0];
+        wide[5] = L':';
+        length = 6;
+        from = joined + 2;
+    } else {
+        if (room < 3)
+            return false;
+        wcscpy(wide, L"\\\\");
+        length = 2;
+        from = joined + 2;
+    }
+    int rootLength = length;
+    while (*from != L'\0') {
+        while (*from == L'\\' || *from == L'/')
+            from++;
+        const wchar_t* name = from;
+        while (*from != L'\0' && *from != L'\\' && *from != L'/')
+            from++;
+        int nameLength = static_cast<int>(from - name);
+        if (nameLength == 0)
+            break;
+        if (!own && nameLength == 1 && name[0] == L'.')
+            continue;
+        if (!own && nameLength == 2 && name[0] == L'.' && name[1] == L'.') {
+            while (length > rootLength && wide[length - 1] != L'\\')
+                length--;
+            if (length > rootLength)
+                length--;   // the backslash before the name taken away
+            continue;
+        }
+        if (!own)
+            while (nameLength > 0 && (name[nameLength - 1] == L'.' || name[nameLength - 1] == L' '))
+                nameLength--;
+        bool first = own && length == rootLength;
+        if (length + nameLength + 2 >= room)
+            return false;
+        if (!first)
+            wide[length++] = L'\\';
+        wmemcpy(wide + length, name, static_cast<size_t>(nameLength));
+        length += nameLength;
+    }
+    if (length == rootLength && !own)
+        wide[length++] = L'\\';   // the drive's root
+    wide[length] = L'\0';
+    return true;
 }
 
 // A C runtime descriptor for the handle; -1 (the handle closed) when there is none.
@@ -97,6 +162,39 @@ HANDLE OpenWide(const char* host, DWORD access, DWORD creation)
 bool IsHostOwnPath(const char* path)
 {
     return path[0] == '\\' && path[1] == '\\';
+}
+
+bool SystemSaysDiskFull()
+{
+    DWORD error = GetLastError();
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || errno == ENOSPC;
+}
+
+bool NativeIsFolder(const char* name)
+{
+    bool missing;
+    DWORD attributes = AttributesOf(name, &missing);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool HostOwnPathOf(const char* given, char* path, size_t room)
+{
+    if (IsHostOwnPath(given)) {
+        if (strlen(given) >= room)
+            return false;
+        strcpy(path, given);
+        return true;
+    }
+    wchar_t wide[HostPathMax + 8];
+    return WidePath(given, wide, HostPathMax + 8) &&
+           WideCharToMultiByte(CP_ACP, 0, wide, -1, path, static_cast<int>(room), nullptr, nullptr) > 0;
+}
+
+const char* ShownPath(const char* path)
+{
+    // \\?\C:\... as C:\...
+    bool prefixed = path[0] == '\\' && path[1] == '\\' && path[2] == '?' && path[3] == '\\';
+    return prefixed && path[4] != '\0' && path[5] == ':' ? path + 4 : path;
 }
 
 const char* LastHostSeparator(const char* path)
@@ -201,11 +299,17 @@ int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
 
 int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
 {
-    if (ShouldFailOn(FaultWrite, file))
+    if (ShouldFailOn(FaultWrite, file)) {
+        if (SimWritesFillDisk())
+            NoteDiskFull(count);
         return -1;
+    }
     DWORD put = 0;
-    if (!WriteFile(HandleOf(file), buffer, count, &put, nullptr) || put != count)
+    if (!WriteFile(HandleOf(file), buffer, count, &put, nullptr) || put != count) {
+        if (put != count || SystemSaysDiskFull())
+            NoteDiskFull(count);
         return -1;
+    }
     return count;
 }
 
@@ -228,8 +332,11 @@ int16_t CreateNewNative(const char* name)
     if (ShouldFail(FaultOpen, name))
         return NoFile;
     int fd = DescriptorOf(OpenWide(name, GENERIC_WRITE, CREATE_NEW), true);
-    if (fd < 0)
+    if (fd < 0) {
+        if (SystemSaysDiskFull())
+            NoteDiskFull(0);
         return NoFile;
+    }
     TrackFile(fd, true, name);
     NotePending(name);
     return static_cast<int16_t>(fd);
@@ -239,7 +346,11 @@ bool CommitFile(int16_t file)
 {
     if (ShouldFailOn(FaultSync, file))
         return false;
-    return FlushFileBuffers(HandleOf(file)) != 0;
+    if (FlushFileBuffers(HandleOf(file)) != 0)
+        return true;
+    if (SystemSaysDiskFull())
+        NoteDiskFull(0);
+    return false;
 }
 
 bool RenameNative(const char* from, const char* to)

@@ -233,7 +233,7 @@ void PrintWrapped(const char* text)
 void PrintUsage()
 {
     char path[KAMBIO_MAX_PATH];
-    FormConfigPath(path);
+    bool usable = FormConfigPath(path);
     PrintOutput("%s", BannerText);
     PrintOutput("Brings the currency table of Calc (C:\\_DAT\\CALC.ENV) up to date from a rate file.\n\n"
                 "  KAMBIO [section]     updates Calc's rates with the sections [section] and\n"
@@ -242,9 +242,10 @@ void PrintUsage()
                 "  KAMBIO /T [section]  trial: shows where each search text is found, the number\n"
                 "                       taken and the rate a run would write; writes nothing\n"
                 "  KAMBIO /?            shows this text\n\n"
-                "The configuration file is %s.\n"
+                "%s%s.\n"
                 "KAMBIO.DOC tells how to write it and what every message means.\n",
-                path);
+                usable ? "The configuration file is " : "KAMBIO_CFG names a path too long to use: ",
+                usable ? ShownPath(path) : ConfigPathSetting());
 }
 
 void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, const JobSettings* job, int16_t scanned)
@@ -254,7 +255,7 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
     char valuesSection[TextLineLimit + 2];
     FormatText(valuesSection, sizeof valuesSection, "%sV", job->section);
     PrintOutput("Trial run: nothing is written, and Calc is not closed.\n");
-    PrintOutput("Configuration  %s\nSections       [%s] and [%s]\n", path, job->section, valuesSection);
+    PrintOutput("Configuration  %s\nSections       [%s] and [%s]\n", ShownPath(path), job->section, valuesSection);
     PrintOutput("Rate file      %s%s, from byte %ld", job->dataFile,
                 RateFileEncoding() == StreamBytes ? "" : (RateFileEncoding() == StreamUtf16Little ? " (UTF-16 LE)" : " (UTF-16 BE)"),
                 static_cast<long>(job->startOffset));

@@ -54,7 +54,7 @@ TEST_F(Settings, AFirstRunWritesTheDefaultFileAndStopsWithStatus1WithoutPrompt)
 {
     RunResult r = scratch.Run();
     std::string path = scratch.ConfigPath();
-    std::string shown = scratch.Own(path);
+    std::string shown = scratch.Shown(path);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, std::string(BannerText) + "Creating configuration file " + shown + "\n");
     EXPECT_EQ(r.err, "No configuration file found\nEdit " + shown + " to set the default currency\nand the input currency data\n");
@@ -72,7 +72,7 @@ TEST_F(Settings, AFirstRunWritesTheDefaultFileAndStopsWithStatus1WithoutPrompt)
 TEST_F(Settings, TheFirstRunsFourTextsKeepTheirOrderOnOnePipe)
 {
     RunResult r = scratch.Run({}, nullptr, true);
-    std::string path = scratch.Own(scratch.ConfigPath());
+    std::string path = scratch.Shown(scratch.ConfigPath());
     EXPECT_EQ(r.out, std::string(BannerText) + "No configuration file found\nCreating configuration file " + path + "\nEdit " +
                          path + " to set the default currency\nand the input currency data\n");
 }
@@ -84,7 +84,7 @@ TEST_F(Settings, ASectionNamedOnTheCommandLineIsLookedUpAsTyped)
     EXPECT_NE(scratch.Read(scratch.ConfigPath()).find("[default]\r\n"), std::string::npos) << "always the default sections";
     RunResult next = scratch.Run({"Europe"});
     EXPECT_EQ(next.status, 3);
-    EXPECT_EQ(next.err, "missing file entry in Europe section of" + scratch.Own(scratch.ConfigPath()) + "\nPress any key to exit...");
+    EXPECT_EQ(next.err, "missing file entry in Europe section of" + scratch.Shown(scratch.ConfigPath()) + "\nPress any key to exit...");
 }
 
 TEST_F(Settings, EveryFaultOfTheFileEndsWithItsMessageAndStatus3)
@@ -102,6 +102,17 @@ TEST_F(Settings, EveryFaultOfTheFileEndsWithItsMessageAndStatus3)
                            "The file has a section [default]: section names are matched with their case\n"},
         {"[default]\nfile=x\nstart=-5,<table\n", {}, "Bad start entry in section default: -5\n"},
         {"[default]\nfile=x\nstart=,,4294967295,x\n", {}, "Bad start entry in section default: ,,4294967295\n"},
+        // Offsets of 2^31 and more are refused, never taken modulo 2^32.
+        {"[default]\nfile=x\nstart=2147483648,<table\n", {}, "Bad start entry in section default: 2147483648\n"},
+        {"[default]\nfile=x\nstart=4294967296,<table\n", {}, "Bad start entry in section default: 4294967296\n"},
+        {"[default]\nfile=x\nstart=4294967297\n", {}, "Bad start entry in section default: 4294967297\n"},
+        {"[default]\nfile=x\nstart=-4294967296\n", {}, "Bad start entry in section default: -4294967296\n"},
+        // A section header too long for a line the store holds is refused, wherever it
+        // stands: its entries never count for the section above it.
+        {job + "USD=USD,0,1\n[" + std::string(254, 'a') + "V]\nEUR=EUR,1,1\n", {},
+         "The section header in line 5 of %s is too long: a section name has at most 253 characters\n"},
+        {job + "USD=USD,0,1\n   [" + std::string(600, 'b') + "]   \nEUR=EUR,1,1\n", {std::string(600, 'b')},
+         "The section header in line 5 of %s is too long: a section name has at most 253 characters\n"},
         {job + "USD=,,\n", {}, "Badly formed cfg entry: ,,\n"},
         {job + "USD=USD\n", {}, "Badly formed cfg entry: USD\n"},
         {job + "USD=USD,,,\n", {}, "Badly formed cfg entry: USD\n"},
@@ -133,7 +144,7 @@ TEST_F(Settings, EveryFaultOfTheFileEndsWithItsMessageAndStatus3)
         std::string message = f.message;
         size_t at = message.find("%s");
         if (at != std::string::npos)
-            message.replace(at, 2, scratch.Own(scratch.ConfigPath()));
+            message.replace(at, 2, scratch.Shown(scratch.ConfigPath()));
         EXPECT_EQ(r.status, 3) << f.config;
         EXPECT_EQ(r.err, message + "Press any key to exit...") << f.config;
     }
@@ -262,9 +273,20 @@ TEST_F(Settings, AByteOrderMarkIsReadPastAndKeptAndUtf16IsRefused)
         scratch.Write(scratch.ConfigPath(), wide);
         RunResult refused = scratch.Run();
         EXPECT_EQ(refused.status, 3);
-        EXPECT_EQ(refused.err, scratch.Own(scratch.ConfigPath()) + " is UTF-16 (Unicode) text: save it as plain text\nPress any key to exit...");
+        EXPECT_EQ(refused.err, scratch.Shown(scratch.ConfigPath()) + " is UTF-16 (Unicode) text: save it as plain text\nPress any key to exit...");
         EXPECT_EQ(scratch.Read(scratch.ConfigPath()), wide);
     }
+}
+
+TEST_F(Settings, AHeaderOfTheLongestNameTheStoreHoldsIsASection)
+{
+    const std::string name(252, 'n');   // its values section's header, with the V, is a whole line
+    Config("[default]\nfile=c:rates.txt\n[defaultV]\nUSD=USD,0,1\n[" + name + "]\nfile=c:long.txt\n[" + name +
+           "V]\nUSD=USD,0,1\nEUR=EUR,1,1\n");
+    RunResult r = ShowSettings(scratch, name);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("file [c:long.txt]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("EUR 2 [EUR] 1 1\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Settings, KambioCfgNamesTheConfigurationFileOnAPc)
@@ -273,7 +295,8 @@ TEST_F(Settings, KambioCfgNamesTheConfigurationFileOnAPc)
     const std::string elsewhere = scratch.root + "/etc/Kambio.Conf";
     WriteFile(elsewhere, Crlf("[default]\nfile=elsewhere\n[defaultV]\nUSD=USD,0,1\n"));
     RunResult r = scratch.RunChild([&] {
-        SetRunVariable("KAMBIO_CFG", scratch.Own(elsewhere));
+        // On Windows as a Windows path (C:\Users\me\kambio.cfg), never one of the palmtop's drives.
+        SetRunVariable("KAMBIO_CFG", scratch.Shown(elsewhere));
         SimSetProgramPath(scratch.Own(scratch.program + "/kambio").c_str());
         SimSetConsoleInput("");
         CurrencyRecord records[CalcSlotCount];
@@ -286,6 +309,64 @@ TEST_F(Settings, KambioCfgNamesTheConfigurationFileOnAPc)
         printf("%s %s\n", job.dataFile, path);
     });
     EXPECT_EQ(r.out, "elsewhere " + scratch.Own(elsewhere) + "\n") << r.err;
+}
+
+TEST_F(Settings, AKambioCfgThatCannotBeUsedIsRefusedAndNoOtherFileIsReadOrMade)
+{
+    const std::string beside = "[default]\nfile=beside\n[defaultV]\nUSD=USD,0,1\n";
+    const std::string tooLong = scratch.root + "/" + std::string(300, 'L') + ".cfg";
+    const std::string folder = scratch.root + "/etc";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {scratch.Shown(tooLong), "KAMBIO_CFG names a path longer than 259 characters: " + scratch.Shown(tooLong) + "\n"},
+#ifdef _WIN32
+        {scratch.Shown(folder), "Unable to open " + scratch.Shown(folder) + "\n"
+#else
+        {scratch.Shown(folder), "Error reading " + scratch.Shown(folder) + "\n"
+#endif
+                                "It is the file KAMBIO_CFG names: set KAMBIO_CFG to a file Kambio can read, or unset it\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool withBeside : {false, true}) {
+            if (withBeside)
+                Config(beside);
+            else
+                std::filesystem::remove(scratch.ConfigPath());
+            RunResult r = scratch.RunChild([&] {
+                SetRunVariable("KAMBIO_CFG", c.value);
+                SimSetProgramPath(scratch.Own(scratch.program + "/kambio").c_str());
+                SimSetConsoleInput("");
+                CurrencyRecord records[CalcSlotCount];
+                LoadCalcCurrencies(records);
+                JobSettings job;
+                InitJobSettings(&job);
+                ReadConversionSettings(records, &job);
+            });
+            EXPECT_EQ(r.status, 3) << c.value;
+            EXPECT_EQ(r.err, c.message + "Press any key to exit...");
+            EXPECT_EQ(scratch.Exists(scratch.ConfigPath()), withBeside) << "never made beside the program";
+        }
+    }
+    // A file the variable names that is not there yet is the one the first run writes.
+    std::filesystem::remove(scratch.ConfigPath());
+    const std::string fresh = folder + "/kambio.cfg";
+    RunResult first = scratch.RunChild([&] {
+        SetRunVariable("KAMBIO_CFG", scratch.Shown(fresh));
+        SimSetProgramPath(scratch.Own(scratch.program + "/kambio").c_str());
+        CurrencyRecord records[CalcSlotCount];
+        LoadCalcCurrencies(records);
+        JobSettings job;
+        InitJobSettings(&job);
+        EndPart(ReadConversionSettings(records, &job));
+    });
+    EXPECT_EQ(first.status, 1) << first.err;
+    EXPECT_EQ(first.out, "Creating configuration file " + scratch.Shown(fresh) + "\n");
+    EXPECT_TRUE(scratch.Exists(fresh));
+    EXPECT_FALSE(scratch.Exists(scratch.ConfigPath()));
 }
 
 TEST_F(Settings, ReadsTheJobSectionAndEveryCurrencyEntry)
@@ -398,7 +479,7 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
             ReadConversionSettings(records, &job);
         });
         std::string message = c.message;
-        message.replace(message.find("%s"), 2, fresh.Own(fresh.ConfigPath()));
+        message.replace(message.find("%s"), 2, fresh.Shown(fresh.ConfigPath()));
         EXPECT_EQ(r.status, 2) << message;
         EXPECT_EQ(r.err, "No configuration file found\n" + message + "Press any key to exit...");
         EXPECT_EQ(r.out.find("Creating configuration file") != std::string::npos, c.created) << message;
@@ -417,7 +498,7 @@ TEST_F(Settings, AFailedSaveOfTheAddedEntriesIsReportedAndTheRunGoesOn)
     std::string answers = "y\n";
     RunResult r = scratch.Run({}, &answers);
     EXPECT_EQ(r.status, 0) << "the update itself succeeded";
-    EXPECT_EQ(r.err, "Error writing " + scratch.Own(scratch.ConfigPath()) + ": the new entries were not saved\n"
+    EXPECT_EQ(r.err, "Error writing " + scratch.Shown(scratch.ConfigPath()) + ": the new entries were not saved\n"
                      "Calc Entry not converted: CHF\n");
     EXPECT_EQ(scratch.Read(scratch.ConfigPath()), Crlf(config));
     Bytes before = ThreeSlotEnv();

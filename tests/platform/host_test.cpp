@@ -92,6 +92,41 @@ TEST_F(HostFiles, OnWindowsADriveFolderMayEndInABackslashAndOwnPathsAreWrittenWi
     EXPECT_EQ(ReadAll("d:\\rates.htm"), "<missing>") << "a drive without a folder is unavailable";
 }
 
+TEST_F(HostFiles, OnWindowsADeviceNameNamesAFileInItsFolder)
+{
+    const char* const devices[] = {"NUL", "nul.htm", "CON", "PRN", "AUX", "COM1", "LPT1", "lpt9.txt"};
+    for (const char* name : devices) {
+        const std::string dos = std::string("c:\\rates\\") + name;
+        EXPECT_EQ(ReadAll(dos.c_str()), "<missing>") << name << ": no such file, and never the device";
+        scratch.Write(scratch.CPath(std::string("RATES/") + name), std::string("a file named ") + name);
+        EXPECT_EQ(ReadAll(dos.c_str()), std::string("a file named ") + name);
+    }
+    scratch.Write(scratch.CPath("SYS/CALC.ENV"), std::string("upper"));
+    EXPECT_EQ(ReadAll("c:\\rates\\..\\sys\\.\\calc.env"), "upper") << "'.' and '..' worked out";
+    EXPECT_EQ(ReadAll("c:\\sys\\calc.env."), "upper") << "a point that ends a name is dropped, as DOS drops it";
+    // Removed by their own paths: a plain path would name the device, and the scratch
+    // folder's removal would wait on it.
+    for (const char* name : devices)
+        EXPECT_TRUE(RemoveFile(scratch.Own(scratch.CPath(std::string("RATES/") + name)).c_str())) << name;
+}
+
+TEST(WindowsRun, ARateFileNamedLikeADeviceIsReadOrMissingNeverTheDevice)
+{
+    Scratch scratch;
+    scratch.Write(scratch.CPath("_DAT/CALC.ENV"), ReadFile(std::string(KAMBIO_SOURCE_DIR) + "/examples/palmtop/c/_DAT/CALC.ENV"));
+    std::string config = ReadFile(std::string(KAMBIO_SOURCE_DIR) + "/examples/palmtop/kambio.cfg");
+    config.replace(config.find("file=c:\\rates\\rates.htm"), 23, "file=c:\\rates\\NUL");
+    scratch.Write(scratch.ConfigPath(), config);
+    RunResult missing = scratch.Run();
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_EQ(missing.err, "Unable to open file c:\\rates\\NUL\nPress any key to exit...");
+    scratch.Write(scratch.CPath("RATES/NUL"), ReadFile(std::string(KAMBIO_SOURCE_DIR) + "/examples/palmtop/c/RATES/RATES.HTM"));
+    RunResult run = scratch.Run();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "every rate found in the file named NUL";
+    EXPECT_TRUE(RemoveFile(scratch.Own(scratch.CPath("RATES/NUL")).c_str()));   // as above
+}
+
 TEST_F(HostFiles, OnWindowsAReadOnlyFileIsNeverReplaced)
 {
     const std::string env = scratch.CPath("_dat/calc.env");

@@ -23,6 +23,8 @@
 #include <unistd.h>
 #endif
 
+int KambioMain(int argc, char** argv);   // the program's main, in the test program
+
 namespace {
 
 const std::string Examples = std::string(KAMBIO_SOURCE_DIR) + "/examples";
@@ -187,7 +189,7 @@ TEST(Limits, APagePastTwoGigabytesReadsTheSameInATrialAndARealRun)
     EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), UpdatedDemoEnv()));
 }
 
-TEST(Limits, ASectionOfAnyLengthIsCutInItsMessage)
+TEST(Limits, AMessageTooLongShortensWhatTheUserTypedNeverThePathOrTheLineEnd)
 {
     Scratch scratch;
     SetUpDemo(scratch);
@@ -198,9 +200,10 @@ TEST(Limits, ASectionOfAnyLengthIsCutInItsMessage)
 #endif
     RunResult r = scratch.Run({section});
     EXPECT_EQ(r.status, 3);
+    const std::string tail = "... section of" + scratch.Shown(scratch.ConfigPath()) + "\n" + Prompt;
     const std::string head = "missing file entry in ";
-    ASSERT_EQ(r.err.size(), static_cast<size_t>(MessageRoom - 1) + Prompt.size());
-    EXPECT_EQ(r.err, head + std::string(MessageRoom - 1 - head.size(), 's') + Prompt);
+    ASSERT_EQ(r.err.size(), static_cast<size_t>(MessageRoom - 1) + Prompt.size()) << r.err;
+    EXPECT_EQ(r.err, head + std::string(r.err.size() - head.size() - tail.size(), 's') + tail);
 }
 
 // A path deeper than Linux's own limit, made with fork() and exec(), and a configuration
@@ -294,6 +297,63 @@ TEST(ConfigurationFile, TheQuestionsSaveKeepsWhatFollowsACtrlZAndANul)
     std::string expected = config;
     expected.insert(expected.find("\x1a"), "RUPEE=Name,1,1.0\r\n");
     EXPECT_TRUE(SameBytes(scratch.Read(scratch.ConfigPath()), expected));
+}
+
+TEST(Causes, AFileThatCannotBeReplacedNamesTheFileAtFaultAndWhy)
+{
+    const std::string env = ReadFile(Examples + "/palmtop/c/_DAT/CALC.ENV");
+    const std::string size = std::to_string(env.size());
+    std::string config = ReadFile(Examples + "/palmtop/kambio.cfg");
+    config.erase(config.find("RUPEE=INR,1,1\r\n"), 15);   // RUPEE gets an entry when asked
+    struct Case {
+        const char* what;
+        const char* folder;   // made where a new file is written, or none
+        const char* fullAt;   // the file whose nth write meets a full disk, or none
+        int nth;
+        int status;
+        std::string message;   // %c: the configuration file's folder
+    };
+    const Case cases[] = {
+        {"a folder where the backup's new file goes", "_DAT/calc.$$T", nullptr, 0, 1,
+         "Unable to create c:\\_dat\\calc.bak\n"
+         "c:\\_dat\\calc.$$T, where the new file is written first, is a folder: remove or rename it\n" + Prompt},
+        {"a full disk at the backup", nullptr, "calc.$$T", 1, 1,
+         "Unable to write to c:\\_dat\\calc.bak\nThe disk is full: c:\\_dat\\calc.$$T needed " + size + " bytes\n" + Prompt},
+        {"a full disk at Calc's file", nullptr, "calc.$$T", 2, 6,
+         "Calc Entry not converted: RUPEE\nUnable to write to c:\\_dat\\calc.env\nThe disk is full: c:\\_dat\\calc.$$T needed " + size + " bytes\n" + Prompt},
+        {"a full disk at the configuration's save", nullptr, "kambio.$$T", 1, 0,
+         "Error writing %c/kambio.cfg: the new entries were not saved\n"
+         "The disk is full: %c/kambio.$$T could not be written\nCalc Entry not converted: RUPEE\n"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        SetUpDemo(scratch, config);
+        if (c.folder != nullptr)
+            std::filesystem::create_directories(scratch.CPath(c.folder));
+        RunResult r = scratch.RunChild([&] {
+            SimSetProgramPath(scratch.Own(scratch.program + "/kambio").c_str());
+            SimSetConsoleInput("y\n");
+            if (c.fullAt != nullptr) {
+                SimFillDiskOnWriteFaults(true);
+                SimAimFault(FaultWrite, c.fullAt, c.nth);
+            }
+            char name[] = "kambio";
+            char* argv[] = {name, nullptr};
+            EndPart(KambioMain(1, argv));
+        });
+        std::string message = c.message;
+        const std::string folder = scratch.Shown(scratch.program);
+        for (size_t at; (at = message.find("%c")) != std::string::npos;)
+            message.replace(at, 2, folder);
+#ifdef _WIN32
+        for (size_t at = message.find(folder); at != std::string::npos; at = message.find(folder, at + 1))
+            message.replace(at + folder.size(), 1, "\\");   // the program's folder and its file
+#endif
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.err, message) << c.what;
+        if (c.status != 0)
+            EXPECT_TRUE(SameBytes(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), env)) << c.what;
+    }
 }
 
 // Signals and pseudo-terminals, Linux's own. (On Windows Ctrl-C reaches a console

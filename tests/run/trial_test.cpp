@@ -83,7 +83,7 @@ TEST_F(TrialRun, ShowsWhereEachTextIsFoundAndWhatARunWouldWriteAndWritesNothing)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, std::string(BannerText) +
         "Trial run: nothing is written, and Calc is not closed.\n"
-        "Configuration  " + scratch.Own(scratch.ConfigPath()) + "\n"
+        "Configuration  " + scratch.Shown(scratch.ConfigPath()) + "\n"
         "Sections       [default] and [defaultV]\n"
         "Rate file      c:rates.txt, from byte 0, after \"Rates\"\n"
         "Reading        HTML comments read, decimal mark '.'\n"
@@ -168,7 +168,7 @@ TEST_F(TrialRun, AFaultThatStopsEverythingEndsWithTheRealMessageAndStatus)
     fs::remove(scratch.ConfigPath());
     RunResult noConfig = Trial(scratch);
     EXPECT_EQ(noConfig.status, 1);
-    EXPECT_EQ(noConfig.err, "No configuration file found\nA real run would create " + scratch.Own(scratch.ConfigPath()) +
+    EXPECT_EQ(noConfig.err, "No configuration file found\nA real run would create " + scratch.Shown(scratch.ConfigPath()) +
                                 " with an entry for each currency\nin Calc, for you to edit, and end with status 1\n");
 
     fs::remove(scratch.CPath("_DAT/CALC.ENV"));
@@ -344,7 +344,7 @@ TEST(Usage, TellsHowToCallTheProgramAndTouchesNothing)
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("KAMBIO [section]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("KAMBIO /T [section]"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("The configuration file is " + scratch.Own(scratch.ConfigPath()) + ".\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The configuration file is " + scratch.Shown(scratch.ConfigPath()) + ".\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("KAMBIO.DOC"), std::string::npos) << r.out;
     EXPECT_EQ(Snapshot(scratch), before);
 }

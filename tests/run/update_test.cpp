@@ -343,7 +343,7 @@ TEST_F(WholeRun, ASaveOfTheConfigurationCutShortIsFinishedAndTheRunGoesOn)
     RunResult r = scratch.Run();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::string(BannerText) + "Finished the save that was cut short: " +
-                         scratch.Own(scratch.program + "/kambio.$$$") + " is now " + scratch.Own(scratch.ConfigPath()) + "\n");
+                         scratch.Shown(scratch.program + "/kambio.$$$") + " is now " + scratch.Shown(scratch.ConfigPath()) + "\n");
     EXPECT_EQ(scratch.Read(scratch.ConfigPath()), config);
     EXPECT_NE(scratch.Read(scratch.CPath("_DAT/CALC.ENV")), Image(env)) << "the run went on and updated Calc";
 }

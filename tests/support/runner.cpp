@@ -44,19 +44,23 @@ void WriteFile(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The scratch palmtop's files by their own paths (on Windows \\?\ paths), so that a file
+// named NUL or CON is a file in its folder there too, never a device.
 void Scratch::Write(const std::string& path, const std::string& bytes) const
 {
-    WriteFile(path, bytes);
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(Own(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void Scratch::Write(const std::string& path, const std::vector<unsigned char>& bytes) const
 {
-    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    Write(path, std::string(bytes.begin(), bytes.end()));
 }
 
 std::string Scratch::Read(const std::string& path) const
 {
-    return ReadFile(path);
+    return ReadFile(Own(path));
 }
 
 bool Scratch::Exists(const std::string& path) const
@@ -71,4 +75,12 @@ void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes)
     file.seekp(static_cast<std::streamoff>(offset));
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     EXPECT_TRUE(file.good()) << "writing " << path;
+}
+
+std::string Scratch::Shown(const std::string& path) const
+{
+    std::string own = Own(path);
+    if (own.compare(0, 4, "\\\\?\\") == 0 && own.size() > 5 && own[5] == ':')
+        return own.substr(4);
+    return own;
 }

@@ -29,6 +29,9 @@ public:
     // as a \\?\ path with backslashes (a path with a drive letter would name the
     // palmtop's drive).
     std::string Own(const std::string& path) const;
+    // The path as the program's messages show a path of its own: Own's, but without the
+    // \\?\ prefix on Windows.
+    std::string Shown(const std::string& path) const;
     void Write(const std::string& path, const std::string& bytes) const;
     void Write(const std::string& path, const std::vector<unsigned char>& bytes) const;
     std::string Read(const std::string& path) const;

@@ -95,9 +95,18 @@ RunResult Spawn(const Scratch& scratch, const std::string& binary, const std::ve
         ScopedVariable drive("KAMBIO_DRIVE_C", scratch.driveC);
         std::vector<char> line(command.begin(), command.end());
         line.push_back('\0');
-        if (!CreateProcessA(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &start,
-                            &process))
-            throw std::runtime_error("CreateProcess failed for " + binary);
+        // Under Wine a process start now and then fails for a moment while the machine is
+        // loaded (several test programs at once): it is tried again, and a start that
+        // keeps failing fails the test.
+        bool started = false;
+        for (int tries = 0; !started && tries < 10; tries++) {
+            started = CreateProcessA(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                                     &start, &process) != 0;
+            if (!started)
+                Sleep(200);
+        }
+        if (!started)
+            throw std::runtime_error("CreateProcess failed for " + binary + ", error " + std::to_string(GetLastError()));
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
