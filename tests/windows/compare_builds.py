@@ -59,7 +59,7 @@ def run(which, case, drive, program_dir, args, stdin, drive_suffix=""):
         command = [wine, program] + args
         env["KAMBIO_DRIVE_C"] = windows_path(drive) + drive_suffix
         env["WINEDEBUG"] = "-all"
-        prefix = "\\\\?\\" + windows_path(program_dir) + "\\"
+        prefix = windows_path(program_dir) + "\\"   # as messages show it, without \\?\
     # The streams go to files, not pipes: a Wine server the run starts holds on to pipes.
     streams = [os.path.join(program_dir, "..", name) for name in ("in.txt", "out.txt", "err.txt")]
     with open(streams[0], "wb") as f:
