@@ -3,7 +3,7 @@
 #include "calcenv/currency.h"
 #include "config/settings.h"
 #include "core/records.h"
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "platform/platform.h"
 #include "rates/scanner.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/powers.h"
 #include "core/wide.h"
-#include "words.h"
+#include "platform/words.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/powers.h"
 #include "core/real.h"
 
-#include "words.h"
+#include "platform/words.h"
 
 #include <stdint.h>
 

@@ -5,7 +5,7 @@
 #include "core/bignum.h"
 #include "core/powers.h"
 
-#include "words.h"
+#include "platform/words.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // works every table and constant out again from its definition.
 #include "core/powers.h"
 
-#include "words.h"
+#include "platform/words.h"
 
 const Wide FivePowers[TabledFives] = {
     {{0x0001, 0x0000, 0x0000, 0x0000}},   // 5^0

@@ -9,7 +9,7 @@
 #include "core/real.h"
 
 #include "core/wide.h"
-#include "words.h"
+#include "platform/words.h"
 
 
 namespace {

@@ -6,7 +6,7 @@
 // exact divisions.
 #include "core/shortest.h"
 
-#include "words.h"
+#include "platform/words.h"
 
 namespace {
 

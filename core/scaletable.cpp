@@ -8,7 +8,7 @@
 // 63 (t rises with q: q = 27 gives t = 63 at 10^-11, q = 1 gives t = 6 at 10^15).
 #include "core/shortest.h"
 
-#include "words.h"
+#include "platform/words.h"
 
 #include <string.h>
 

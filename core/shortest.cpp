@@ -2,7 +2,7 @@
 // way fills (core/scaletable.cpp, core/scaleexact.cpp): the one chooser.
 #include "core/shortest.h"
 
-#include "words.h"
+#include "platform/words.h"
 
 #include <string.h>
 

@@ -2,7 +2,7 @@
 // instruction a word, longer ones move whole words first.
 #include "core/wide.h"
 
-#include "words.h"
+#include "platform/words.h"
 
 namespace {
 

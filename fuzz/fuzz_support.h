@@ -1,7 +1,7 @@
 // Shared by the fuzz targets: a scratch drive C: and runs of code whose ends are trapped.
 #pragma once
 
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 
 #include <cstdio>
 #include <cstdlib>

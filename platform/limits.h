@@ -92,7 +92,7 @@ const uint32_t NoOffset = 0xFFFFFFFFUL;
 #endif
 
 // The PC's step loop follows a stretch of at least this many bytes in four chains side
-// by side (platform/host_steps.cpp): 64 to 65,536.
+// by side (platform/pc/steps.cpp): 64 to 65,536.
 #ifndef KAMBIO_SCAN_SPLIT
 #define KAMBIO_SCAN_SPLIT 4096
 #endif

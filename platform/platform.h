@@ -1,6 +1,10 @@
-// Every operation that touches the operating system, the BIOS or the console.
-// dos.cpp answers them on the palmtop, the host_*.cpp files on a PC (common.cpp holds what
-// both share); logic modules call nothing else.
+// The contract between the program's logic and the system it runs on: every operation
+// that touches the operating system, the BIOS or the console, each with its promise
+// (limits.h holds every limit, steps.h the scan's step loop, words.h the processor's word
+// arithmetic). It serves three systems, one folder each below platform/: dos/ on the
+// palmtop (MS-DOS, 16-bit real mode), and on a PC linux/ or win32/ under pc/, with sim/
+// standing in for the palmtop's BIOS and System Manager; common/ is built the same way on
+// every system over its own calls. CMake picks the folders; logic modules call nothing else.
 #ifndef KAMBIO_PLATFORM_H
 #define KAMBIO_PLATFORM_H
 

@@ -1,5 +1,5 @@
 // The scan's step loop, a platform operation with one form for each machine
-// (platform/host_steps.cpp on a PC, platform/dos_steps.cpp on the palmtop). Only the step
+// (platform/pc/steps.cpp on a PC, platform/dos/steps.cpp on the palmtop). Only the step
 // cache (rates/stepcache) and the platform include it.
 //
 // stepRows holds a row of 256 steps for each of the KAMBIO_SCAN_STATES states the scan

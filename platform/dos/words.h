@@ -5,7 +5,7 @@
 // Also fills and copies of blocks a word at a time (REP STOSW, REP MOVSW), which the
 // compiler's own memset and memcpy do a byte at a time when optimizing for size, and the
 // words of a double as the compiler holds it in registers. The MS-DOS build's form,
-// inline instructions; platform/host/words.h gives the same results in plain C++. Every
+// inline instructions; platform/pc/words.h gives the same results in plain C++. Every
 // form here is an instruction sequence (#pragma aux) that only Open Watcom builds, so that
 // the host's tests cannot run them: tests/dos/run_dos_tests.sh does, through the random
 // full updates (tests/dos/random_cases.py) whose CALC.ENV must be byte for byte the host

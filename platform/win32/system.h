@@ -1,5 +1,5 @@
-// The Win32 API the Windows platform calls (win32_files.cpp, win32_console.cpp,
-// win32_signals.cpp). A Windows compiler (mingw-w64) takes it from <windows.h>. Any other
+// The Win32 API the Windows platform calls (win32/files.cpp, win32/console.cpp,
+// win32/signals.cpp). A Windows compiler (mingw-w64) takes it from <windows.h>. Any other
 // compiler gets the declarations of just those calls, types and constants, so that the
 // platform's files build with every compiler of the project's C++ subset (Open Watcom's
 // 16-bit one checks them); such a build is never linked.

@@ -1,6 +1,6 @@
 #include "calcenv/calcreal.h"
 #include "calcenv/currency.h"
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "support/calcenv_file.h"
 #include "support/runner.h"
 

@@ -1,7 +1,7 @@
 #include "calcenv/currency.h"
 #include "config/settings.h"
 #include "core/report.h"
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "support/calcenv_file.h"
 #include "support/runner.h"
 
@@ -452,14 +452,11 @@ TEST_F(Settings, TheDefaultFileFailsWithStatus2)
         const char* message;
         bool created;
     };
-    // The default file is written as kambio.$$T and renamed into its place: the header,
-    // the template and a line a currency are its writes.
+    // The default file is written as kambio.$$T and renamed into its place, in blocks of
+    // 512 bytes: for three currencies one block, its one write.
     const Case cases[] = {
         {FaultOpen, "kambio.$$T", 1, "Unable to create %s\n", false},
-        {FaultFdopen, "kambio.$$T", 1, "Unable to create %s\n", false},
         {FaultWrite, "kambio.$$T", 1, "Error writing %s\n", true},
-        {FaultWrite, "kambio.$$T", 2, "Error writing %s\n", true},
-        {FaultWrite, "kambio.$$T", 4, "Error writing %s\n", true},
         {FaultSync, "kambio.$$T", 1, "Error writing %s\n", true},
         {FaultClose, "kambio.$$T", 1, "Error writing %s\n", true},
         {FaultRename, "kambio.$$T", 1, "Error writing %s\n", true},

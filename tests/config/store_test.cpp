@@ -1,5 +1,5 @@
 #include "config/store.h"
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "support/runner.h"
 
 #include <gtest/gtest.h>
@@ -180,12 +180,14 @@ TEST_F(Store, AnEmptyStoreTakesANewSectionAndSavesAnEmptyFileOtherwise)
 
 TEST_F(Store, NeverSavesAFileWhoseLoadWasCutShortAndKeepsTheOldFileWhenASaveFails)
 {
-    const std::string text = "[a]\nk=1\n[b]\nx=2\n";
+    // Section b stands past the first blocks the file is read in, and its read fails.
+    const std::string text = "[a]\nk=1\n" + std::string(2000, ';') + "\n[b]\nx=2\n";
     scratch.Write(In(), text);
     SimClearFaults();
-    SimFailNth(FaultRead, 3, false);
+    SimAimFault(FaultRead, "in.cfg", 1, true, 1024);
     LoadConfigFile(scratch.Own(In()).c_str());
     SimClearFaults();
+    EXPECT_STREQ(LookupConfigString("a", "k", nullptr), "1");
     EXPECT_EQ(LookupConfigString("b", "x", nullptr), nullptr) << "the load stopped at the read error";
     SetConfigEntry("a", "n", "v", 2);
     EXPECT_EQ(SaveConfigFile(scratch.Own(In()).c_str()), 0);

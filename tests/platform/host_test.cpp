@@ -1,5 +1,5 @@
 #include "core/format.h"
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "platform/platform.h"
 #include "support/runner.h"
 

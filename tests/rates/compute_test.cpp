@@ -1,4 +1,4 @@
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "rates/compute.h"
 #include "support/runner.h"
 

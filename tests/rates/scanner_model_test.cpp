@@ -1,7 +1,7 @@
 // The scanner against the plain model of its rules (support/scan_model), on random rate
 // files and texts chosen to make matchers overlap, to fill the scanner's step cache and
 // to use most byte values.
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "rates/scanner.h"
 #include "support/runner.h"
 #include "support/scan_model.h"

@@ -1,4 +1,4 @@
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "platform/platform.h"
 #include "rates/scanner.h"
 #include "support/runner.h"

@@ -8,7 +8,7 @@
 // run after it must come out as one after a clean run. Then the stop walk: whole runs
 // stopped dead before each of their steps, as a reset would stop them on DOS, each
 // followed by a run that is not stopped.
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "platform/limits.h"
 #include "support/runner.h"
 
@@ -208,7 +208,7 @@ bool Documented(const RunResult& r)
 }
 
 const char* const KindNames[FaultKindCount] = {"allocation", "open", "read", "write", "close", "seek", "rename",
-                                               "existence test", "folder listing", "readlink", "chmod", "fdopen",
+                                               "existence test", "folder listing", "readlink", "chmod",
                                                "clean-up", "flush to disk", "lock"};
 
 void Walk(const Scenario& s, int* points, int* damaged, std::vector<int>* failedKinds)

@@ -1,7 +1,7 @@
 // Whole runs of the program where something outside it stands in the way: another run at
 // the same time, links planted where it writes, files and arguments past its limits, a
 // configuration file that is there but cannot be read, and a signal at a question.
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "platform/limits.h"
 #include "platform/platform.h"
 #include "support/runner.h"

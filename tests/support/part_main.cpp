@@ -8,7 +8,7 @@
 // and the allocations still live:
 //   #calls N N ... (one for each kind)
 //   #injected N live N
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 
 #include <cstdio>
 #include <cstdlib>

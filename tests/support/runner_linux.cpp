@@ -2,7 +2,7 @@
 // run in a forked child of the test.
 #include "support/runner.h"
 
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 
 #include <cstdio>
 #include <cstdlib>

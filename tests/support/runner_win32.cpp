@@ -6,7 +6,7 @@
 // built for Windows hold none.
 #include "support/runner.h"
 
-#include "platform/host_sim.h"
+#include "platform/sim/sim.h"
 #include "platform/platform.h"
 
 #include <windows.h>

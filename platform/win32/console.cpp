@@ -1,8 +1,7 @@
-// The console calls of the Windows platform under pc_console.cpp: a console's keys through
+// Windows's console calls under pc/console.cpp: a console's keys through
 // the console API (one key, unechoed, as DOS function 07h gives it), its rows, and the
 // dialogue written to it; standard input that is no console read a byte at a time.
-#include "platform/host_internal.h"
-
+#include "platform/pc/native.h"
 #include "platform/win32/system.h"
 
 #include <fcntl.h>

@@ -1,17 +1,14 @@
-// The simulated palmtop of the host platform: the BIOS identification, a real-mode memory
+// The simulated palmtop that a PC stands in for: the BIOS identification, a real-mode memory
 // image with the interrupt vectors and the System Manager's task table, the shift state,
 // and a keyboard handler that records what it is sent. Its default state is what a PC
 // answers: a 200LX without System Manager.
-#include "platform/host_sim.h"
 #include "platform/platform.h"
+#include "platform/sim/sim.h"
 
 #include <stdio.h>
 #include <string.h>
 
-void SimAppendConsoleInput(const char* keys);   // host_console.cpp
-
 namespace {
-
 
 MachineId machineId = {0x4850, 0x0102, 1};
 uint8_t memoryImage[SimMemorySize];

@@ -1,14 +1,9 @@
-// The files of the Windows platform: the Win32 calls under what the PC platforms share
-// (pc_files.cpp), binary files, the primitives the replacement of a file whole is made of
-// (common.cpp puts them in order), and the lock that lets one run at a time update Calc's
-// folder. Files are opened with CreateFileW, their paths turned from the program's bytes
-// (the system's ANSI code page, as the command line and the environment give them) into
-// UTF-16, and then held as C runtime descriptors, so that the shared text files can wrap
-// them in C streams as on Linux.
-#include "platform/host_internal.h"
-#include "platform/internal.h"
-#include "platform/platform.h"
-
+// Windows's file calls under pc/ (pc/native.h): paths of the PC's own, descriptors, the
+// entries of a folder, the program's own path and the lock of a folder (a mutex named
+// after it). Files are opened with CreateFileW, their paths turned from the program's
+// bytes (the system's ANSI code page, as the command line and the environment give them)
+// into UTF-16 \\?\ paths, and then held as C runtime descriptors, as on Linux.
+#include "platform/pc/native.h"
 #include "platform/win32/system.h"
 
 #include <errno.h>
@@ -157,24 +152,11 @@ HANDLE OpenWide(const char* host, DWORD access, DWORD creation)
 
 }  // namespace
 
-// ---- What the shared PC files ask of Windows ----
+// ---- Paths ----
 
 bool IsHostOwnPath(const char* path)
 {
     return path[0] == '\\' && path[1] == '\\';
-}
-
-bool SystemSaysDiskFull()
-{
-    DWORD error = GetLastError();
-    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || errno == ENOSPC;
-}
-
-bool NativeIsFolder(const char* name)
-{
-    bool missing;
-    DWORD attributes = AttributesOf(name, &missing);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool HostOwnPathOf(const char* given, char* path, size_t room)
@@ -210,34 +192,6 @@ void FindFolderEntry(const char*, const char*, char*, size_t, bool* exact)
     *exact = true;
 }
 
-int OpenHostNative(const char* host, bool write)
-{
-    HANDLE handle = write ? OpenWide(host, GENERIC_WRITE, CREATE_ALWAYS) : OpenWide(host, GENERIC_READ, OPEN_EXISTING);
-    return DescriptorOf(handle, write);
-}
-
-bool CloseHostNative(int fd)
-{
-    return _close(fd) == 0;
-}
-
-int ReadLinkNative(const char*, char*, size_t)
-{
-    return -1;   // a link on Windows is replaced as the file it stands for is: no link is followed
-}
-
-bool HostEntryMissing(const char* host)
-{
-    bool missing;
-    return AttributesOf(host, &missing) == INVALID_FILE_ATTRIBUTES && missing;
-}
-
-bool DeleteHostFile(const char* host)
-{
-    wchar_t wide[HostPathMax + 8];
-    return WidePath(host, wide, HostPathMax + 8) && DeleteFileW(wide) != 0;
-}
-
 bool HostProgramPath(char* host, size_t room)
 {
     wchar_t wide[HostPathMax];
@@ -253,42 +207,57 @@ bool HostProgramPath(char* host, size_t room)
     return WideCharToMultiByte(CP_ACP, 0, wide, -1, host + used, static_cast<int>(room - used), nullptr, nullptr) > 0;
 }
 
-// ---- Binary files ----
+// ---- Files, by descriptor ----
 
-int32_t SeekBinaryEnd(int16_t file)
+int OpenHostFile(const char* host, bool write)
 {
-    if (ShouldFailOn(FaultSeek, file))
-        return -1;
+    HANDLE handle = write ? OpenWide(host, GENERIC_WRITE, CREATE_ALWAYS) : OpenWide(host, GENERIC_READ, OPEN_EXISTING);
+    return DescriptorOf(handle, write);
+}
+
+int CreateHostFile(const char* host)
+{
+    return DescriptorOf(OpenWide(host, GENERIC_WRITE, CREATE_NEW), true);
+}
+
+bool CloseHostFile(int fd)
+{
+    return _close(fd) == 0;
+}
+
+int32_t SeekHostEnd(int fd)
+{
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
     LARGE_INTEGER length;
-    if (!SetFilePointerEx(HandleOf(file), zero, &length, FILE_END) || length.QuadPart > 0x7FFFFFFF)
+    if (!SetFilePointerEx(HandleOf(fd), zero, &length, FILE_END) || length.QuadPart > 0x7FFFFFFF)
         return -1;
     return static_cast<int32_t>(length.QuadPart);
 }
 
-bool SeekBinary(int16_t file, uint32_t offset)
+bool SeekHost(int fd, uint32_t offset)
 {
-    if (ShouldFailOn(FaultSeek, file))
-        return false;
     LARGE_INTEGER to;
     to.QuadPart = offset;
-    return SetFilePointerEx(HandleOf(file), to, nullptr, FILE_BEGIN) != 0;
+    return SetFilePointerEx(HandleOf(fd), to, nullptr, FILE_BEGIN) != 0;
 }
 
-int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
+uint32_t HostFileOffset(int fd)
 {
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
     LARGE_INTEGER at;
-    if (!SetFilePointerEx(HandleOf(file), zero, &at, FILE_CURRENT))
-        at.QuadPart = 0;
-    if (ShouldFailOn(FaultRead, file, at.QuadPart > 0 && at.QuadPart <= 0xFFFFFFFF ? static_cast<uint32_t>(at.QuadPart) : 0))
-        return -1;
+    if (!SetFilePointerEx(HandleOf(fd), zero, &at, FILE_CURRENT))
+        return 0;
+    return at.QuadPart > 0 && at.QuadPart <= 0xFFFFFFFF ? static_cast<uint32_t>(at.QuadPart) : 0;
+}
+
+int32_t ReadHost(int fd, void* buffer, uint32_t count)
+{
     uint32_t done = 0;
     while (done < count) {
         DWORD got = 0;
-        if (!ReadFile(HandleOf(file), static_cast<char*>(buffer) + done, count - done, &got, nullptr))
+        if (!ReadFile(HandleOf(fd), static_cast<char*>(buffer) + done, count - done, &got, nullptr))
             return -1;
         if (got == 0)
             break;
@@ -297,77 +266,72 @@ int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
     return static_cast<int32_t>(done);
 }
 
-int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
+namespace {
+
+bool shortWrite = false;   // the last write put fewer bytes than asked, without an error
+
+}  // namespace
+
+int32_t WriteHost(int fd, const void* buffer, uint16_t count)
 {
-    if (ShouldFailOn(FaultWrite, file)) {
-        if (SimWritesFillDisk())
-            NoteDiskFull(count);
-        return -1;
-    }
     DWORD put = 0;
-    if (!WriteFile(HandleOf(file), buffer, count, &put, nullptr) || put != count) {
-        if (put != count || SystemSaysDiskFull())
-            NoteDiskFull(count);
+    shortWrite = false;
+    if (!WriteFile(HandleOf(fd), buffer, count, &put, nullptr))
         return -1;
-    }
-    return count;
+    shortWrite = put != count;
+    return shortWrite ? -1 : count;
 }
 
-// ---- The primitives of a replacement ----
-
-bool NativeReadOnly(const char* name)
+bool SyncHost(int fd)
 {
-    if (ShouldFail(FaultExists, name))
-        return true;   // it cannot be told: it is not replaced
+    return FlushFileBuffers(HandleOf(fd)) != 0;
+}
+
+bool HostSaysDiskFull()
+{
+    DWORD error = GetLastError();
+    return shortWrite || error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || errno == ENOSPC;
+}
+
+// ---- Entries of a folder ----
+
+bool HostEntryMissing(const char* host)
+{
     bool missing;
-    DWORD attributes = AttributesOf(name, &missing);
+    return AttributesOf(host, &missing) == INVALID_FILE_ATTRIBUTES && missing;
+}
+
+bool HostIsFolder(const char* host)
+{
+    bool missing;
+    DWORD attributes = AttributesOf(host, &missing);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool HostReadOnly(const char* host)
+{
+    bool missing;
+    DWORD attributes = AttributesOf(host, &missing);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-int16_t CreateNewNative(const char* name)
+bool DeleteHostFile(const char* host)
 {
-    // A leftover of that name goes first; the new file is then made where nothing stands.
-    if (!RemoveNative(name))
-        return NoFile;
-    if (ShouldFail(FaultOpen, name))
-        return NoFile;
-    int fd = DescriptorOf(OpenWide(name, GENERIC_WRITE, CREATE_NEW), true);
-    if (fd < 0) {
-        if (SystemSaysDiskFull())
-            NoteDiskFull(0);
-        return NoFile;
-    }
-    TrackFile(fd, true, name);
-    NotePending(name);
-    return static_cast<int16_t>(fd);
+    wchar_t wide[HostPathMax + 8];
+    return WidePath(host, wide, HostPathMax + 8) && DeleteFileW(wide) != 0;
 }
 
-bool CommitFile(int16_t file)
-{
-    if (ShouldFailOn(FaultSync, file))
-        return false;
-    if (FlushFileBuffers(HandleOf(file)) != 0)
-        return true;
-    if (SystemSaysDiskFull())
-        NoteDiskFull(0);
-    return false;
-}
-
-bool RenameNative(const char* from, const char* to)
+bool RenameHostFile(const char* from, const char* to, bool replace)
 {
     wchar_t wideFrom[HostPathMax + 8];
     wchar_t wideTo[HostPathMax + 8];
-    if (ShouldFail(FaultRename, from) || !WidePath(from, wideFrom, HostPathMax + 8) || !WidePath(to, wideTo, HostPathMax + 8)
-        || !MoveFileExW(wideFrom, wideTo, MOVEFILE_WRITE_THROUGH))
-        return false;
-    ForgetPending(from);
-    return true;
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    return WidePath(from, wideFrom, HostPathMax + 8) && WidePath(to, wideTo, HostPathMax + 8) &&
+           MoveFileExW(wideFrom, wideTo, flags) != 0;
 }
 
-bool CopyModeNative(const char* from, const char* to)
+bool CopyHostMode(const char* from, const char* to)
 {
-    if (ShouldFail(FaultChmod, to))
-        return false;
     bool missing;
     DWORD attributes = AttributesOf(from, &missing);
     wchar_t wide[HostPathMax + 8];
@@ -377,35 +341,9 @@ bool CopyModeNative(const char* from, const char* to)
     return SetFileAttributesW(wide, (attributes & Kept) != 0 ? attributes & Kept : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
-bool ReplaceNative(const char* whole, const char* target, bool existed)
+int ReadHostLink(const char*, char*, size_t)
 {
-    wchar_t wideWhole[HostPathMax + 8];
-    wchar_t wideTarget[HostPathMax + 8];
-    if (!WidePath(whole, wideWhole, HostPathMax + 8) || !WidePath(target, wideTarget, HostPathMax + 8))
-        return false;
-    // One step that replaces and writes through on a PC; the tests can ask for DOS's two.
-    if (replaceAsDos && existed && (ShouldFail(FaultRename, target) || !DeleteFileW(wideTarget)))
-        return false;
-    if (ShouldFail(FaultRename, whole) || !MoveFileExW(wideWhole, wideTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return false;
-    ForgetPending(whole);
-    return true;
-}
-
-bool RemoveNative(const char* name)
-{
-    if (ShouldFail(FaultCleanup, name))
-        return false;
-    wchar_t wide[HostPathMax + 8];
-    if (!WidePath(name, wide, HostPathMax + 8))
-        return false;
-    if (!DeleteFileW(wide)) {
-        DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            return false;
-    }
-    ForgetPending(name);
-    return true;
+    return -1;   // a link on Windows is replaced as the file it stands for is: no link is followed
 }
 
 // ---- One run at a time ----
@@ -416,24 +354,12 @@ HANDLE lockMutex = nullptr;   // held for Calc's folder until the process ends
 
 }  // namespace
 
-bool HoldRunLock(const char* path)
+HostLock LockHostFolder(const char* folder)
 {
-    if (lockMutex != nullptr)
-        return true;
-    char name[KAMBIO_MAX_PATH];
-    char drive[KAMBIO_MAX_PATH];
-    char directory[KAMBIO_MAX_PATH];
-    char base[KAMBIO_MAX_PATH];
-    char extension[KAMBIO_MAX_PATH];
-    SplitPath(path, drive, directory, base, extension);
-    if (!JoinPath(name, drive, directory[0] != '\0' ? directory : ".", "", ""))
-        return true;   // no folder to lock: nothing else can reach it either
-    char host[HostPathMax];
     wchar_t wide[HostPathMax + 8];
     wchar_t full[HostPathMax + 8];
-    if (!ResolvePath(name, host) || !WidePath(host, wide, HostPathMax + 8)
-        || GetFullPathNameW(wide, HostPathMax + 8, full, nullptr) == 0)
-        return true;   // the folder cannot be named: the run fails at its first file
+    if (!WidePath(folder, wide, HostPathMax + 8) || GetFullPathNameW(wide, HostPathMax + 8, full, nullptr) == 0)
+        return HostLockNone;   // the folder cannot be named: the run fails at its first file
     // A mutex named after the folder's full path, in either case: it touches no file of
     // the drive, and leaves the folder free for everything else (a folder opened alone
     // would be refused while a file manager shows it). The system releases it when the
@@ -449,29 +375,28 @@ bool HoldRunLock(const char* path)
             mutexName[at++] = c;
     }
     swprintf(mutexName + at, 200 - at, L" %08x", hash);
-    for (int tries = 0;; tries++) {
-        if (ShouldFail(FaultLock, name))
-            return true;   // no lock to be had: the run goes on without
-        HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName);
-        if (mutex == nullptr)
-            return true;   // as above
-        DWORD waited = WaitForSingleObject(mutex, 0);
-        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-            lockMutex = mutex;
-            return true;
-        }
-        CloseHandle(mutex);
-        if (tries >= KAMBIO_LOCK_WAIT * 50)
-            return false;
-        Sleep(20);   // a fiftieth of a second
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName);
+    if (mutex == nullptr)
+        return HostLockNone;
+    DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        lockMutex = mutex;
+        return HostLockHeld;
     }
+    CloseHandle(mutex);
+    return HostLockBusy;
 }
 
-void SimReleaseRunLock()
+void ReleaseHostLock()
 {
     if (lockMutex != nullptr) {
         ReleaseMutex(lockMutex);
         CloseHandle(lockMutex);
         lockMutex = nullptr;
     }
+}
+
+void PauseBriefly()
+{
+    Sleep(20);
 }

@@ -2,8 +2,7 @@
 // ends it: it removes the replacement file it is writing, and ends with 130, the status a
 // Linux shell gives a run Ctrl-C ended. (The console needs nothing back: its keys are read
 // as events, in no mode of their own.)
-#include "platform/host_internal.h"
-
+#include "platform/pc/native.h"
 #include "platform/win32/system.h"
 
 #include <string.h>
@@ -32,10 +31,6 @@ BOOL WINAPI GiveBackAndEnd(DWORD event)
 }
 
 }  // namespace
-
-void GuardTerminal(const struct termios*)
-{
-}
 
 void GuardPendingFile(const char* host)
 {

@@ -1,6 +1,7 @@
-// The console calls of the Linux platform under pc_console.cpp: a terminal's raw keys
-// through termios, its rows, and the dialogue written to it.
-#include "platform/host_internal.h"
+// Linux's console calls under pc/console.cpp: a terminal's raw keys through termios, its
+// rows, and the dialogue written to it.
+#include "platform/linux/terminal.h"
+#include "platform/pc/native.h"
 
 #include <errno.h>
 #include <fcntl.h>

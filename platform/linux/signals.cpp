@@ -1,8 +1,9 @@
-// What a PC run does when a signal (Ctrl-C, a kill, a closed terminal) ends it: it gives
+// What a Linux run does when a signal (Ctrl-C, a kill, a closed terminal) ends it: it gives
 // the terminal its settings back if it holds it raw, removes the replacement file it is
 // writing, and then ends as the signal would have ended it, so that the shell sees the
 // usual status (130 for Ctrl-C).
-#include "platform/host_internal.h"
+#include "platform/linux/terminal.h"
+#include "platform/pc/native.h"
 
 #include <signal.h>
 #include <string.h>

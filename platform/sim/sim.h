@@ -1,7 +1,10 @@
-// Test-only controls of the host platform: fault injection and the simulated palmtop.
-// Product code never includes this header.
-#ifndef KAMBIO_HOST_SIM_H
-#define KAMBIO_HOST_SIM_H
+// The simulation of the PC builds: the palmtop a PC stands in for, and the test controls
+// that make the PC platform's calls fail or stop. The tests, fuzzers and benchmarks set
+// it through the controls below; the PC platform (pc/) asks it what to do before each
+// call (the last section). It decides whether a call fails, stops or goes, and does none
+// of the work itself. No logic module includes this header.
+#ifndef KAMBIO_SIM_H
+#define KAMBIO_SIM_H
 
 #include <setjmp.h>
 #include <stdint.h>
@@ -19,7 +22,6 @@ enum FaultKind {
     FaultList,      // the listing of a folder, to find a DOS name in it
     FaultReadLink,  // the reading of a symbolic link
     FaultChmod,     // the old file's permission bits given to its replacement
-    FaultFdopen,    // the C stream put around an open file
     FaultCleanup,   // the removal of a replacement that is not to be used, or of a leftover
     FaultSync,      // a replacement flushed to the disk
     FaultLock,      // the lock of Calc's folder, one run at a time
@@ -53,9 +55,6 @@ void SimStopAtStep(int32_t nth);
 // Stops the run dead, as SimStopAtStep does, before the nth call of that kind from now on
 // the file named file (as SimAimFault names files).
 void SimStopAt(FaultKind kind, const char* file, int32_t nth);
-// The steps taken since the last SimClearFaults.
-int32_t SimStepCount();
-
 // Makes every write fault injected from now on stand for a full disk, as the system says
 // it (false: a write error of no known cause).
 void SimFillDiskOnWriteFaults(bool full);
@@ -83,6 +82,9 @@ void SimSetProgramPath(const char* path);
 void SimSetConsoleInput(const char* keys);
 // Console output (WriteConsole and echo) collected since the last SimSetConsoleInput.
 const char* SimConsoleOutput();
+// Adds keys to the console input a test set (the simulated keyboard handler leaves keys
+// behind); nothing when none is set.
+void SimAppendConsoleInput(const char* keys);
 
 // ---- The simulated palmtop ----
 
@@ -110,5 +112,32 @@ const uint8_t* SimScanCodes();
 void SimCloseCalcOnKeys(uint16_t segment, uint16_t offset, const char* keysLeftBehind);
 // Times ShiftFlags was read since the last reset.
 int32_t SimShiftFlagReads();
+
+// ---- What the PC platform asks of the simulation ----
+
+// What becomes of a call: it goes, it fails, or the run stops dead before it.
+enum SimVerdict { SimGo = 0, SimFail, SimStop };
+// Counts a call of that kind on the file named name (none: no file), which starts at
+// offset (reads), and gives what becomes of it.
+SimVerdict JudgeCall(FaultKind kind, const char* name, uint32_t offset);
+// The trap that ends a part of a run in place of the process (none: a real end), and the
+// note of how the last trapped end ended: with its status, and dead (a stop) or not.
+jmp_buf* SimEndTrap();
+void NoteTrappedEnd(int16_t status, bool dead);
+// Counts an allocation made (+1) or released (-1).
+void CountAllocation(int16_t change);
+// The program path a test set (none: the real one).
+const char* SimProgramPath();
+// True while the tests ask for DOS's two-step replacement (SimReplaceAsDos).
+bool SimReplacesAsDos();
+// The console input a test set: SimKeysSet() tells whether there is one; SimPeekKey()
+// gives its next key without taking it (-1 at its end), SimTakeKey() takes it; the
+// console output written meanwhile is kept (SimKeepConsoleOutput).
+bool SimKeysSet();
+// How many times a test set console input (a new one starts its lines afresh).
+int32_t SimKeysSetCount();
+int SimPeekKey();
+void SimTakeKey();
+void SimKeepConsoleOutput(const char* text, uint32_t length);
 
 #endif

@@ -1,42 +1,21 @@
-// The console of the PC platforms: standard input stands for the keyboard (one raw key at
-// a time at a terminal, else one byte at a time), and the dialogue goes to the terminal
-// or, without one, to standard output; a test may set the keys itself. Each system's own
-// calls are in host_console.cpp (Linux) and win32_console.cpp (Windows).
-#include "platform/host_internal.h"
-#include "platform/host_sim.h"
-#include "platform/internal.h"
-#include "platform/platform.h"
+// The console on a PC: standard input stands for the keyboard (one raw key at a time at a
+// terminal, else one byte at a time), the dialogue goes to the terminal or, without one,
+// to standard output, and the standard streams keep their order; a test may set the keys
+// itself (the simulation's console). The terminal's own calls are the system's
+// (pc/native.h).
+#include "platform/common/system.h"
+#include "platform/pc/pc.h"
 
 #include <ctype.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 namespace {
 
-
-bool simInputSet = false;
-char* simInput = nullptr;          // keys waiting, owned
-size_t simInputLength = 0;
-size_t simInputPos = 0;
-char* consoleOutput = nullptr;     // collected console output while simInputSet, owned
-size_t consoleOutputLength = 0;
-
 int pendingByte = -1;              // one byte read ahead from standard input
 bool inputEnded = false;
 bool lastLineEndedWithCr = false;
-
-
-void AppendText(char** text, size_t* length, const char* more, size_t count)
-{
-    char* grown = static_cast<char*>(realloc(*text, *length + count + 1));
-    if (grown == nullptr)
-        return;
-    memcpy(grown + *length, more, count);
-    *length += count;
-    grown[*length] = '\0';
-    *text = grown;
-}
+int32_t keysSeen = 0;              // the simulation's console input last seen (SimKeysSetCount)
 
 int ReadInputByteRaw(bool wait)
 {
@@ -50,8 +29,8 @@ int ReadInputByteRaw(bool wait)
 // none is there yet and wait is false.
 int PeekInputByte(bool wait)
 {
-    if (simInputSet)
-        return simInputPos < simInputLength ? static_cast<unsigned char>(simInput[simInputPos]) : -1;
+    if (SimKeysSet())
+        return SimPeekKey();
     if (pendingByte >= 0)
         return pendingByte;
     if (inputEnded)
@@ -64,42 +43,13 @@ int PeekInputByte(bool wait)
 
 void ConsumeInputByte()
 {
-    if (simInputSet) {
-        if (simInputPos < simInputLength)
-            simInputPos++;
-    } else {
+    if (SimKeysSet())
+        SimTakeKey();
+    else
         pendingByte = -1;
-    }
 }
 
 }  // namespace
-
-void SimSetConsoleInput(const char* keys)
-{
-    free(simInput);
-    simInput = nullptr;
-    simInputLength = 0;
-    simInputPos = 0;
-    free(consoleOutput);
-    consoleOutput = nullptr;
-    consoleOutputLength = 0;
-    simInputSet = keys != nullptr;
-    lastLineEndedWithCr = false;
-    if (keys != nullptr)
-        AppendText(&simInput, &simInputLength, keys, strlen(keys));
-}
-
-const char* SimConsoleOutput()
-{
-    return consoleOutput != nullptr ? consoleOutput : "";
-}
-
-// Adds keys to the input a test set (the palmtop's keyboard handler leaves keys behind).
-void SimAppendConsoleInput(const char* keys)
-{
-    if (simInputSet)
-        AppendText(&simInput, &simInputLength, keys, strlen(keys));
-}
 
 // ---- Console ----
 
@@ -120,7 +70,7 @@ bool KeyWaiting()
 
 int16_t ScreenRows()
 {
-    if (simInputSet || !OutputIsTerminal())
+    if (SimKeysSet() || !OutputIsTerminal())
         return 0;
     int rows = TerminalRows();
     if (rows < 2)
@@ -131,8 +81,8 @@ int16_t ScreenRows()
 void WriteConsole(const char* text)
 {
     size_t length = strlen(text);
-    if (simInputSet) {
-        AppendText(&consoleOutput, &consoleOutputLength, text, length);
+    if (SimKeysSet()) {
+        SimKeepConsoleOutput(text, static_cast<uint32_t>(length));
         return;
     }
     fflush(stdout);
@@ -142,7 +92,11 @@ void WriteConsole(const char* text)
 void ReadConsoleLine(char* line)
 {
     int16_t length = 0;
-    bool terminal = !simInputSet && InputIsTerminal();
+    bool terminal = !SimKeysSet() && InputIsTerminal();
+    if (keysSeen != SimKeysSetCount()) {
+        keysSeen = SimKeysSetCount();   // a test's new keys begin with a new line
+        lastLineEndedWithCr = false;
+    }
     if (lastLineEndedWithCr && PeekInputByte(true) == '\n')
         ConsumeInputByte();
     lastLineEndedWithCr = false;
