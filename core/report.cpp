@@ -106,8 +106,10 @@ void RestoreTextDisplay()
 
 void BeginTrial(TrialFaults* kept)
 {
-    memset(kept, 0, sizeof *kept);
+    if (kept != 0)
+        memset(kept, 0, sizeof *kept);
     faults = kept;
+    firstStatus = 0;
 }
 
 bool InTrial()

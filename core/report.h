@@ -50,7 +50,7 @@ struct TrialFaults {
 };
 
 // Makes this run a trial, keeping its faults in faults: it writes no file, closes no Calc
-// and asks nothing.
+// and asks nothing. None makes it a real run again (a test or a fuzz target scans on).
 void BeginTrial(TrialFaults* faults);
 bool InTrial();
 

@@ -5,6 +5,7 @@
 // texts with their positions (1 to 3, and -1 to -8), the start and end texts. Every
 // status, every message and every value must be the model's.
 #include "core/records.h"
+#include "core/report.h"
 #include "fuzz/fuzz_support.h"
 #include "rates/scanner.h"
 #include "support/scan_model.h"
@@ -33,8 +34,9 @@ bool TakeText(const uint8_t*& p, const uint8_t* end, std::string* text)
 }
 
 // Runs the scanner on the job, what it writes to the error stream collected: its outcome
-// in the model's form.
-ModelResult ScanWithScanner(const ModelJob& job)
+// in the model's form. A trial goes on past a currency's fault: its outcome is then
+// "first <status>" and the fault's message; without one, the real run's outcome.
+ModelResult ScanWithScanner(const ModelJob& job, bool trial)
 {
     static CurrencyRecord records[CalcSlotCount];
     static JobSettings settings;
@@ -48,15 +50,19 @@ ModelResult ScanWithScanner(const ModelJob& job)
     close(file);
     ModelResult result;
     int16_t returned = 0;
+    static TrialFaults faults;
+    BeginTrial(trial ? &faults : nullptr);
     bool ended = !RunTrapped([&] { returned = ScanRateFile(&settings, records); });
     fflush(stderr);
     dup2(saved, 2);
     close(saved);
-    if (ended) {
+    if (ended)
         result.status = SimTrappedStatus();
-    } else {
+    else if (trial && FirstFaultStatus() != 0)
+        result.out = "first " + std::to_string(FirstFaultStatus()) + "\n" + FirstFaultMessage();
+    else
         result.out = ScanOutcome(returned, job, records);
-    }
+    BeginTrial(nullptr);
     result.err = ReadBytes(errors);
     ReleaseScan(records, &settings);
     return result;
@@ -105,11 +111,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteBytes(ScratchDrive() + "/rates.txt", p, static_cast<size_t>(end - p));
 
     ModelResult expected = ModelScan(job);
-    ModelResult actual = ScanWithScanner(job);
+    ModelResult actual = ScanWithScanner(job, false);
     if (actual.status != expected.status || actual.out != expected.out || actual.err != expected.err) {
         fprintf(stderr, "the scan is not the model's:\nstatus %d, model %d\n--- scan's output\n%s--- model's\n%s"
                         "--- scan's errors\n%s\n--- model's\n%s\n",
                 actual.status, expected.status, actual.out.c_str(), expected.out.c_str(), actual.err.c_str(),
+                expected.err.c_str());
+        abort();
+    }
+    // The trial reads what the run reads: the same values, or the same first fault, or the
+    // same end (its message without the key's prompt).
+    ModelResult trial = ScanWithScanner(job, true);
+    std::string message = expected.err;
+    const std::string prompt = "Press any key to exit...";
+    if (message.size() >= prompt.size() && message.compare(message.size() - prompt.size(), prompt.size(), prompt) == 0)
+        message.erase(message.size() - prompt.size());
+    if (expected.status == 5 && !message.empty() && message.back() == '\n')
+        message.pop_back();
+    bool agrees = expected.status == 0   ? trial.status == 0 && trial.out == expected.out
+                  : expected.status == 5 ? trial.status == 0 && trial.out == "first 5\n" + message
+                                         : trial.status == expected.status && trial.err == message;
+    if (!agrees) {
+        fprintf(stderr, "the trial's scan is not the run's:\nstatus %d, run %d\n--- trial's output\n%s\n"
+                        "--- trial's errors\n%s\n--- the run's\n%s%s\n",
+                trial.status, expected.status, trial.out.c_str(), trial.err.c_str(), expected.out.c_str(),
                 expected.err.c_str());
         abort();
     }

@@ -67,11 +67,6 @@ int32_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int32_t
 // up to the first that may change more; 0 when it reads no number, holds bytes or watches
 // for an end text.
 int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count);
-// The number's text, as the decimal conversion reads it (after NumberEnded).
-inline const char* NumberText(const NumberReader* reader)
-{
-    return reader->text;
-}
 
 // A byte of the page as the trial shows it: line ends and tabs as blanks, and the bytes a
 // screen may not show (controls, and from 7Fh up) as '~'.

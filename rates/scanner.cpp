@@ -28,11 +28,6 @@ char decimalMark;       // 0: the plain number reading
 const char* dataFile;   // the rate file's name, for its messages
 const char* endText;    // the text at which the scan stops, or none
 
-inline bool IsDigit(int16_t c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // ---- Reading ----
 
 // The numbers the scan passed, kept for the entries that take a number before their text.
@@ -239,50 +234,31 @@ void KeepFoundText(CurrencyRecord* record, const char* text)
 
 NumberReader reader;   // the number being read after a found text
 
-// Reads the next number after the text, as the job's rules read it: the bytes read past
-// it are given back to the scan. The end text is watched for in the bytes the readings of
-// one text pass, from the first on (first). Gives the reader's result.
+// Reads the next number after the text, as the job's rules read it, the trial's and the
+// run's alike: the runs of bytes that only pass, or only join the number, taken from the
+// buffer whole, every other byte fed to the reader. The bytes read past the number are
+// given back to the scan. The end text is watched for in the bytes the readings of one
+// text pass, from the first on (first). Gives the reader's result.
 NumberFeed ReadNextNumber(bool first)
 {
     const char* endAt = reader.endAt;
     StartNumber(&reader, decimalMark, endText, false);
     if (!first && endText != 0)
         reader.endAt = endAt;
-    NumberFeed fed;
-    int16_t c;
-    if (decimalMark == 0 && endText == 0 && !keepingReport) {
-        // The plain reading, its bytes taken from the buffer directly while it holds them.
-        do {
-            while (stream.next < stream.end && !IsDigit(*stream.next))
-                stream.next++;
-            c = ReadPageByte();
-        } while (c != EndOfStream && !IsDigit(c));
-        if (c == EndOfStream)
-            return NumberNone;
-        for (;;) {
-            if (c != ',')
-                reader.text[reader.length++] = static_cast<char>(c);
-            uint8_t* p = stream.next;
-            for (; reader.length < NumberLimit && p < stream.end && IsNumberChar(*p); p++)
-                if (*p != ',')
-                    reader.text[reader.length++] = static_cast<char>(*p);
-            stream.next = p;
-            c = ReadPageByte();
-            if (c == EndOfStream)
-                return NumberNone;
-            if (reader.length == NumberLimit)
-                return NumberTooLong;
-            if (!IsNumberChar(c))
-                break;
+    NumberFeed fed = NumberGoesOn;
+    int16_t c = EndOfStream;
+    while (fed == NumberGoesOn) {
+        int32_t left = static_cast<int32_t>(stream.end - stream.next);
+        int32_t run = left > 0 ? BytesPassedOver(&reader, stream.next, left) : 0;
+        if (run == 0 && left > 0)
+            run = TakeNumberRun(&reader, stream.next, left);
+        if (run > 0) {
+            stream.next += run;
+            continue;
         }
-        reader.text[reader.length] = '\0';
-        matcherTable.afterWord = IsWordByte(static_cast<uint8_t>(c));
-        return NumberEnded;
-    }
-    do {
         c = ReadPageByte();
         fed = FeedNumber(&reader, c);
-    } while (fed == NumberGoesOn);
+    }
     if (fed != NumberEnded)
         return fed;
     for (int16_t i = reader.heldCount; i > 0; i--)

@@ -32,7 +32,7 @@ std::vector<std::string> Numbers(char mark, const std::string& page, const char*
             found.push_back(fed == NumberTooLong ? "!long" : "!met");
             return found;
         }
-        found.push_back(NumberText(&reader));
+        found.push_back(reader.text);
         rest = std::string(reinterpret_cast<const char*>(reader.held), static_cast<size_t>(reader.heldCount)) +
                rest.substr(used);
     }
@@ -138,7 +138,7 @@ TEST(Numbers, ThePageTextIsTheNumberAsThePageWritesIt)
     StartNumber(&reader, ',', nullptr, false);
     for (char c : std::string("x -\xA0" "1&nbsp;234,5 "))
         FeedNumber(&reader, static_cast<uint8_t>(c));
-    EXPECT_STREQ(NumberText(&reader), "-1234.5");
+    EXPECT_STREQ(reader.text, "-1234.5");
     EXPECT_STREQ(reader.page, "-~1&nbsp;234,5");
     StartNumber(&reader, 0, nullptr, false);
     for (char c : std::string(30, '1') + " ")

@@ -1,6 +1,7 @@
 // The scanner against the plain model of its rules (support/scan_model), on random rate
 // files and texts chosen to make matchers overlap, to fill the scanner's step cache and
 // to use most byte values.
+#include "core/report.h"
 #include "platform/sim/sim.h"
 #include "rates/scanner.h"
 #include "support/runner.h"
@@ -25,6 +26,47 @@ RunResult Actual(const Scratch& scratch, const ModelJob& job)
         int16_t result = ScanRateFile(&settings, records);
         fputs(ScanOutcome(result, job, records).c_str(), stdout);
     });
+}
+
+// The same scan in a trial, which goes on past a fault of a currency's number: what it
+// gives, after "first <status of its first fault>", is the real run's outcome when there
+// is no fault, else that fault's message.
+RunResult ActualTrial(const Scratch& scratch, const ModelJob& job)
+{
+    scratch.Write(scratch.CPath("rates.txt"), job.file);
+    return scratch.RunChild([&] {
+        SimSetConsoleInput("");
+        static TrialFaults faults;
+        BeginTrial(&faults);
+        static CurrencyRecord records[CalcSlotCount];
+        JobSettings settings;
+        SetUpScan(job, records, &settings);
+        int16_t result = ScanRateFile(&settings, records);
+        printf("first %d\n", FirstFaultStatus());
+        fputs(FirstFaultStatus() == 0 ? ScanOutcome(result, job, records).c_str() : FirstFaultMessage(), stdout);
+    });
+}
+
+// What the trial must give for the real run's outcome: the same values when the run
+// ends well, the same first fault when a number stops it, the same end when the file does.
+void ExpectTrialAgrees(const RunResult& trial, const ModelResult& expected, const std::string& where)
+{
+    const std::string prompt = "Press any key to exit...";
+    std::string message = expected.err;
+    if (message.size() >= prompt.size() && message.compare(message.size() - prompt.size(), prompt.size(), prompt) == 0)
+        message.erase(message.size() - prompt.size());
+    if (expected.status == 0) {
+        EXPECT_EQ(trial.status, 0) << where << "\n" << trial.err;
+        EXPECT_EQ(trial.out, "first 0\n" + expected.out) << where;
+    } else if (expected.status == 5) {
+        EXPECT_EQ(trial.status, 0) << where << "\n" << trial.err;
+        if (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        EXPECT_EQ(trial.out, "first 5\n" + message) << where;
+    } else {
+        EXPECT_EQ(trial.status, expected.status) << where;
+        EXPECT_EQ(trial.err, message) << where;
+    }
 }
 
 std::string RandomText(std::mt19937& random, const std::string& alphabet, size_t minLength, size_t maxLength)
@@ -109,6 +151,9 @@ void CompareOnRandomJobs(uint32_t seed, int rounds, const std::string& textAlpha
         ASSERT_EQ(actual.status, expected.status) << where << "\n" << actual.err;
         ASSERT_EQ(actual.out, expected.out) << where;
         ASSERT_EQ(actual.err, expected.err) << where;
+        ExpectTrialAgrees(ActualTrial(scratch, job), expected, where + ", trial");
+        if (::testing::Test::HasFailure())
+            return;
     }
 }
 
