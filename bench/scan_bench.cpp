@@ -1,6 +1,6 @@
 // Scan benchmark: the rate file scan against a plain read of the same file through the
 // same byte stream. Run by bench/run.sh, which makes the drive and sets KAMBIO_DRIVE_C.
-#include "calcenv/currency.h"
+#include "calcenv/calctable.h"
 #include "config/settings.h"
 #include "core/records.h"
 #include "platform/sim/sim.h"

@@ -1,6 +1,6 @@
 // Calc's environment file: read whole, backed up, its currency table decoded into the
 // working array, and written back whole with only the converted rates re-encoded.
-#include "calcenv/currency.h"
+#include "calcenv/calctable.h"
 
 #include "calcenv/calcreal.h"
 #include "core/format.h"

@@ -5,7 +5,7 @@
 // calibration loop timed the same way. Writes PROF.TXT: one line "name instructions".
 // With /R it stops after the run (for an instruction log of the run alone).
 #include "calcenv/calcreal.h"
-#include "calcenv/currency.h"
+#include "calcenv/calctable.h"
 #include "config/settings.h"
 #include "core/decimal.h"
 #include "core/shortest.h"

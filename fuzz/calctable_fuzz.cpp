@@ -5,7 +5,7 @@
 // as the whole replacement of an update cut short, with Calc's file missing: the run puts
 // them in place exactly when they are a whole Calc file, and leaves them alone otherwise.
 #include "calcenv/calcreal.h"
-#include "calcenv/currency.h"
+#include "calcenv/calctable.h"
 #include "fuzz/fuzz_support.h"
 
 #include <cstring>

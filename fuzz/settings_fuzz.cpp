@@ -3,7 +3,7 @@
 // factor and its "/N" form, the base rules. A run that the model says is faulty ends with
 // status 3 and the model's message on the error stream; any other run returns with each
 // slot in the model's state, search text, position and factor, and the model's base.
-#include "calcenv/currency.h"
+#include "calcenv/calctable.h"
 #include "config/settings.h"
 #include "config/store.h"
 #include "core/records.h"

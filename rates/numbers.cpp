@@ -43,6 +43,13 @@ inline bool IsDigitByte(int16_t c)
     return c >= '0' && c <= '9';
 }
 
+// True for a character that continues a number of the plain reading: a digit, a point or
+// a comma.
+inline bool IsNumberChar(int16_t c)
+{
+    return IsDigitByte(c) || c == '.' || c == ',';
+}
+
 // The token that the held bytes from tokenStart begin: its kind and length, or a length of
 // 0 while more bytes are needed to tell (ended: no more come).
 int16_t FindToken(const NumberReader* r, bool ended, Token* kind)

@@ -77,11 +77,4 @@ inline char ShownByte(uint8_t byte)
     return (byte < 0x20 || byte >= 0x7F) ? '~' : static_cast<char>(byte);
 }
 
-// True for a character that continues a number of the plain reading: a digit, a point or
-// a comma.
-inline bool IsNumberChar(int16_t c)
-{
-    return (c >= '0' && c <= '9') || c == '.' || c == ',';
-}
-
 #endif

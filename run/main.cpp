@@ -1,7 +1,7 @@
 // The run sequence: the program's entry point, which owns the working data of the run
 // and calls every step once, in a fixed order. "/T" makes the run a trial, which stops
 // after the computation and reports; "/?" tells how to call the program.
-#include "calcenv/currency.h"
+#include "calcenv/calctable.h"
 #include "config/settings.h"
 #include "core/format.h"
 #include "core/records.h"
@@ -12,6 +12,7 @@
 #include "rates/scanner.h"
 #include "run/guard.h"
 #include "run/trial.h"
+#include "run/usage.h"
 
 #include <string.h>
 

@@ -1,6 +1,7 @@
-// The texts of a trial and of "KAMBIO /?". A trial's report is written in at most 80
-// columns, two lines a currency, so that it reads on the palmtop's 80 x 25 DOS screen and
-// in a file alike; numbers are the program's own exact decimals.
+// The text of a trial ("KAMBIO /T"): its report is written in at most 79 columns (a line
+// of 80 makes the palmtop's screen skip a line), two lines a currency, so that it reads
+// on the palmtop's 80 x 25 DOS screen and in a file alike; numbers are the program's own
+// exact decimals.
 #include "run/trial.h"
 
 #include "config/settings.h"
@@ -229,24 +230,6 @@ void PrintWrapped(const char* text)
 }
 
 }  // namespace
-
-void PrintUsage()
-{
-    char path[KAMBIO_MAX_PATH];
-    bool usable = FormConfigPath(path);
-    PrintOutput("%s", BannerText);
-    PrintOutput("Brings the currency table of Calc (C:\\_DAT\\CALC.ENV) up to date from a rate file.\n\n"
-                "  KAMBIO [section]     updates Calc's rates with the sections [section] and\n"
-                "                       [sectionV] of the configuration file ([default] and\n"
-                "                       [defaultV] without a section)\n"
-                "  KAMBIO /T [section]  trial: shows where each search text is found, the number\n"
-                "                       taken and the rate a run would write; writes nothing\n"
-                "  KAMBIO /?            shows this text\n\n"
-                "%s%s.\n"
-                "KAMBIO.DOC tells how to write it and what every message means.\n",
-                usable ? "The configuration file is " : "KAMBIO_CFG names a path too long to use: ",
-                usable ? ShownPath(path) : ConfigPathSetting());
-}
 
 void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, const JobSettings* job, int16_t scanned)
 {

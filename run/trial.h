@@ -1,4 +1,4 @@
-// What a trial shows, and how to call the program: the texts of "KAMBIO /T" and "KAMBIO /?".
+// What a trial shows: the text of "KAMBIO /T".
 #ifndef KAMBIO_TRIAL_H
 #define KAMBIO_TRIAL_H
 
@@ -6,10 +6,7 @@
 
 #include <stdint.h>
 
-// Writes how to call the program, and where its configuration file is, to standard output.
-void PrintUsage();
-
-// Writes a trial's report to standard output, in at most 80 columns: the settings, a line
+// Writes a trial's report to standard output, in at most 79 columns: the settings, a line
 // or two for each Calc currency (where its text was found, the page around it, the number
 // taken, its old and new rate2 and any fault), the names in the configuration that Calc
 // lacks, and how a real run would end. oldRate2 holds each slot's rate2 before the

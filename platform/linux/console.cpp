@@ -1,14 +1,9 @@
 // Linux's console calls under pc/console.cpp: a terminal's raw keys through termios, its
 // rows, and the dialogue written to it.
 #include "platform/linux/terminal.h"
+#include "platform/linux/system.h"
 #include "platform/pc/native.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 

@@ -1,18 +1,9 @@
 // Linux's file calls under pc/ (pc/native.h): paths of the PC's own, folder listings,
 // descriptors, the entries of a folder, symbolic links, the program's own path and the
 // lock of a folder (flock). Each is a system call or a few.
+#include "platform/linux/system.h"
 #include "platform/pc/native.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <string.h>
-#include <strings.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 // ---- Paths ----
 

@@ -3,12 +3,9 @@
 // writing, and then ends as the signal would have ended it, so that the shell sees the
 // usual status (130 for Ctrl-C).
 #include "platform/linux/terminal.h"
+#include "platform/linux/system.h"
 #include "platform/pc/native.h"
 
-#include <signal.h>
-#include <string.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 

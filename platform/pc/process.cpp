@@ -9,12 +9,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 void* AllocMemory(uint32_t size)
 {
     if (CallFails(FaultAlloc))
-        return nullptr;
+        return 0;   // no memory (the DOS compiler takes no nullptr in a return)
     void* memory = malloc(size != 0 ? size : 1);
     if (memory != nullptr)
         CountAllocation(1);
@@ -58,7 +57,7 @@ void StopDead()
     jmp_buf* trap = SimEndTrap();
     if (trap != nullptr)
         EndAtTrap(trap, SimStoppedStatus, true);
-    _exit(SimStoppedStatus);
+    _Exit(SimStoppedStatus);   // no end action, no flush
 }
 
 void EndProcess(int16_t status)

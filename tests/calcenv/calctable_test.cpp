@@ -1,5 +1,5 @@
 #include "calcenv/calcreal.h"
-#include "calcenv/currency.h"
+#include "calcenv/calctable.h"
 #include "platform/sim/sim.h"
 #include "support/calcenv_file.h"
 #include "support/runner.h"

@@ -1,4 +1,4 @@
-#include "calcenv/currency.h"
+#include "calcenv/calctable.h"
 #include "config/settings.h"
 #include "core/report.h"
 #include "platform/sim/sim.h"

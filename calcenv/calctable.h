@@ -1,7 +1,7 @@
 // The load and store of Calc's environment file, which fill the working array of Calc's
 // 21 currency slots and write it back.
-#ifndef KAMBIO_CURRENCY_H
-#define KAMBIO_CURRENCY_H
+#ifndef KAMBIO_CALCTABLE_H
+#define KAMBIO_CALCTABLE_H
 
 #include "core/records.h"
 
