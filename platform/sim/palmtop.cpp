@@ -15,11 +15,8 @@ uint8_t memoryImage[SimMemorySize];
 uint16_t taskSegment = 0;
 uint16_t taskOffset = 0;
 uint16_t taskCount = 0;
-int32_t systemManagerCalls = 0;
-const int32_t FunctionsKept = 16;
-uint16_t functionsCalled[FunctionsKept];   // the first ones, in order
+bool crashed = false;   // a call went where no System Manager answers it
 uint8_t shiftFlags = 0;
-int32_t shiftFlagReads = 0;
 const int32_t ScanCodeRoom = 1024;
 uint8_t scanCodes[ScanCodeRoom];
 int32_t scanCodeCount = 0;
@@ -48,9 +45,8 @@ void SimResetPalmtop()
     taskSegment = 0;
     taskOffset = 0;
     taskCount = 0;
-    systemManagerCalls = 0;
+    crashed = false;
     shiftFlags = 0;
-    shiftFlagReads = 0;
     scanCodeCount = 0;
     closeCalcArmed = false;
     closingProgress = 0;
@@ -83,14 +79,9 @@ void SimSetTaskTable(uint16_t segment, uint16_t offset, uint16_t count)
     taskCount = count;
 }
 
-int32_t SimSystemManagerCalls()
+bool SimPalmtopCrashed()
 {
-    return systemManagerCalls;
-}
-
-uint16_t SimSystemManagerFunction(int32_t k)
-{
-    return k >= 0 && k < systemManagerCalls && k < FunctionsKept ? functionsCalled[k] : 0;
+    return crashed;
 }
 
 void SimSetShiftFlags(uint8_t flags)
@@ -117,10 +108,6 @@ void SimCloseCalcOnKeys(uint16_t segment, uint16_t offset, const char* keys)
     snprintf(keysLeftBehind, sizeof keysLeftBehind, "%s", keys != nullptr ? keys : "");
 }
 
-int32_t SimShiftFlagReads()
-{
-    return shiftFlagReads;
-}
 
 // ---- Palmtop services, answered by the simulated palmtop ----
 
@@ -140,21 +127,29 @@ uint8_t PeekByte(uint16_t segment, uint16_t offset)
     return at < SimMemorySize ? memoryImage[at] : 0;
 }
 
+// A call through interrupt 7Eh jumps to whatever its vector holds: with no System
+// Manager there (a vector of 0000:0000, or a handler that is a lone IRET) a real palmtop
+// hangs or crashes, and so does this one (SimPalmtopCrashed). Its System Manager answers
+// the two functions the guard asks, and crashes at any other.
 uint32_t SystemManagerCall(uint16_t function)
 {
-    if (systemManagerCalls < FunctionsKept)
-        functionsCalled[systemManagerCalls] = function;
-    systemManagerCalls++;
+    bool present = true;
+    for (uint8_t vector = 0x7E; vector <= 0x7F; vector++) {
+        uint16_t offset = PeekWord(0, static_cast<uint16_t>(vector * 4));
+        uint16_t segment = PeekWord(0, static_cast<uint16_t>(vector * 4 + 2));
+        present = present && (offset != 0 || segment != 0) && PeekByte(segment, offset) != 0xCF;
+    }
+    if (!present || (function != 0x490D && function != 0x4F14)) {
+        crashed = true;
+        return 0;
+    }
     if (function == 0x490D)
         return (static_cast<uint32_t>(taskSegment) << 16) | taskOffset;
-    if (function == 0x4F14)
-        return taskCount;
-    return 0;
+    return taskCount;
 }
 
 uint8_t ShiftFlags()
 {
-    shiftFlagReads++;
     return shiftFlags;
 }
 

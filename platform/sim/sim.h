@@ -99,10 +99,9 @@ void SimPokeByte(uint16_t segment, uint16_t offset, uint8_t value);
 void SimPokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 // What functions 490Dh (the task table address) and 4F14h (its entry count) answer.
 void SimSetTaskTable(uint16_t segment, uint16_t offset, uint16_t count);
-// System Manager calls made since the last reset.
-int32_t SimSystemManagerCalls();
-// The function number of the kth of them (0 = the first; 0 when there is none).
-uint16_t SimSystemManagerFunction(int32_t k);
+// True once a System Manager call went where none answers it (no System Manager, or a
+// function it does not know), as would hang or crash a real palmtop.
+bool SimPalmtopCrashed();
 void SimSetShiftFlags(uint8_t flags);
 // Scan codes sent to the keyboard handler since the last reset.
 int32_t SimScanCodeCount();
@@ -110,8 +109,6 @@ const uint8_t* SimScanCodes();
 // When set, the keyboard handler clears the active byte of the task entry at segment:offset
 // once it has seen the full closing sequence, and then adds the keys to console input.
 void SimCloseCalcOnKeys(uint16_t segment, uint16_t offset, const char* keysLeftBehind);
-// Times ShiftFlags was read since the last reset.
-int32_t SimShiftFlagReads();
 
 // ---- What the PC platform asks of the simulation ----
 

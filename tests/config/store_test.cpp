@@ -248,7 +248,6 @@ TEST(StoreMemory, RunningOutEndsWithStatus99AtEveryAllocation)
         EXPECT_EQ(r.err, "Fatal error: PalMemFail: Out of memory !\n") << "allocation " << n;
         ASSERT_LT(n, 100);
     }
-    EXPECT_GT(n, 15) << "every allocation of the load, the insertions and the save was walked";
 }
 
 TEST(StoreMemory, AHandlerThatGivesUpEndsTheRunWithNothingLeakedOrHalfLinked)

@@ -51,7 +51,9 @@ std::vector<std::pair<double, double>> Operands(uint32_t seed, int count)
 
 TEST(Reals, EachOperationGivesTheHardwaresBitsOnMillionsOfOperands)
 {
-    long compared = 0;
+    // The kinds of result every path of the arithmetic gives, each of which the operands
+    // must reach: a zero, a subnormal, an infinity, a NaN, and a normal number.
+    bool reached[5] = {false, false, false, false, false};
     for (const auto& [a, b] : Operands(2027, 1000000)) {
         ASSERT_EQ(RealBits(AddReals(a, b)), RealBits(HardwareAdd(a, b))) << std::hexfloat << a << " + " << b;
         ASSERT_EQ(RealBits(SubtractReals(a, b)), RealBits(HardwareSubtract(a, b))) << std::hexfloat << a << " - " << b;
@@ -62,9 +64,13 @@ TEST(Reals, EachOperationGivesTheHardwaresBitsOnMillionsOfOperands)
         ASSERT_EQ(RealsEqual(a, b), a == b) << a << " == " << b;
         ASSERT_EQ(RealIsPositiveFinite(a), a > 0 && std::isfinite(a)) << std::hexfloat << a;
         ASSERT_EQ(RealIsPositive(a), a > 0) << std::hexfloat << a;
-        compared++;
+        for (double r : {HardwareAdd(a, b), HardwareSubtract(a, b), HardwareMultiply(a, b), HardwareDivide(a, b)}) {
+            int kind = std::fpclassify(r);
+            reached[kind == FP_ZERO ? 0 : kind == FP_SUBNORMAL ? 1 : kind == FP_INFINITE ? 2 : kind == FP_NAN ? 3 : 4] = true;
+        }
     }
-    EXPECT_GT(compared, 1000000);
+    for (int kind = 0; kind < 5; kind++)
+        EXPECT_TRUE(reached[kind]) << "no operands give a result of kind " << kind;
 }
 
 TEST(Reals, TheHardCasesOfRounding)

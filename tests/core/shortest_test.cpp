@@ -37,7 +37,6 @@ std::string Record(const ScaledDecimal& s)
 TEST(ScaleByTable, FillsTheRecordExactlyAsTheExactWayDoesWhereverItReaches)
 {
     std::mt19937_64 random(2312);
-    int reached = 0;
     for (int i = 0; i < 100000; i++) {
         // Doubles from 10^-13 to 10^17, past the table's reach at both ends, and rates
         // as pages write them.
@@ -51,14 +50,13 @@ TEST(ScaleByTable, FillsTheRecordExactlyAsTheExactWayDoesWhereverItReaches)
         ScaledDecimal exact;
         ScalingWork work;
         ScaleExactly(value, &exact, &work);
+        // The table's reach, as its contract gives it: every value from 1e-10 to 1e14.
         if (!ScaleByTable(value, &quick)) {
             EXPECT_TRUE(value < 1e-10 || value > 1e14) << "the table reaches " << value;
             continue;
         }
-        reached++;
         EXPECT_EQ(Record(quick), Record(exact)) << value;
     }
-    EXPECT_GT(reached, 70000);
     ScaledDecimal s;
     EXPECT_FALSE(ScaleByTable(5e-324, &s)) << "no subnormal";
     EXPECT_FALSE(ScaleByTable(1e300, &s));

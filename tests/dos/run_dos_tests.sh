@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the MS-DOS program with Open Watcom and checks it under DOSBox: the wrong machine,
 # a first run, and full updates whose CALC.ENV must be byte-identical to what the host
-# build writes for the same inputs. Skipped, with a line saying so, without Open Watcom.
+# build writes for the same inputs. Skipped, with a line saying so, without Open Watcom or
+# DOSBox, unless KAMBIO_DOS_REQUIRED is set (as .ci/run sets it): then it fails.
 # Usage: tests/dos/run_dos_tests.sh [host kambio binary]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -10,13 +11,13 @@ host=${1:-$top/build/kambio}
 source "$top/dos/watcom.sh"   # WATCOM: the Open Watcom installation the dos preset uses
 if [ ! -x "$WATCOM/binl64/wcl" ]; then
     echo "Open Watcom not found at $WATCOM: DOS tests skipped"
-    exit 0
+    [ -z "${KAMBIO_DOS_REQUIRED:-}" ]; exit $?
 fi
 if ! command -v dosbox >/dev/null 2>&1; then
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
         apt-get install -y dosbox >/dev/null 2>&1 || { apt-get update >/dev/null 2>&1 && apt-get install -y dosbox >/dev/null 2>&1; }
     fi
-    command -v dosbox >/dev/null 2>&1 || { echo "dosbox not found: DOS tests skipped"; exit 0; }
+    command -v dosbox >/dev/null 2>&1 || { echo "dosbox not found: DOS tests skipped"; [ -z "${KAMBIO_DOS_REQUIRED:-}" ]; exit $?; }
 fi
 
 (cd "$top" && cmake --preset dos >/dev/null && cmake --build --preset dos >/dev/null)

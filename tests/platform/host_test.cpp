@@ -300,15 +300,17 @@ TEST_F(HostFiles, ByteStreamReadsInSmallerBlocksWhenMemoryLacksAndNotAgainAfterT
             SimFailNth(FaultAlloc, 1, true);   // no block can be allocated: the stream's own
         ASSERT_TRUE(OpenByteStream(&stream, "c:rates.bin"));
         SimClearFaults();
+        // A read past the file's end would fail: the stream never makes one after the short
+        // block that met the end.
+        SimAimFault(FaultRead, "rates.bin", 1, true, static_cast<uint32_t>(bytes.size()));
         EXPECT_EQ(stream.blockSize, lacking ? StreamLeastBlock : StreamBufferSize);
         std::string got;
         for (int16_t c = ReadStreamByte(&stream); c != EndOfStream; c = ReadStreamByte(&stream))
             got += static_cast<char>(c);
         EXPECT_EQ(ReadStreamByte(&stream), EndOfStream);
         EXPECT_EQ(got, bytes);
-        // Whole blocks, then the short one that met the end, and no read after it.
-        EXPECT_EQ(SimCallCount(FaultRead), static_cast<int32_t>(bytes.size()) / stream.blockSize + 1);
-        EXPECT_TRUE(CloseByteStream(&stream));
+        EXPECT_TRUE(CloseByteStream(&stream)) << "no read after the end";
+        SimClearFaults();
         EXPECT_EQ(SimLiveAllocations(), 0);
     }
 }
