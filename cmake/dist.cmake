@@ -1,11 +1,17 @@
-# The distribution ZIPs: the program, its guide as DOS text (CR LF) and each sample in a
-# folder of its own below SAMPLES, as it is shipped in examples/samples (its KAMBIO.CFG and
-# rate page, all in 8.3 names), ready to be copied to C:\RATES, which its configuration
-# names. The palmtop's is KAMBIO.ZIP (KAMBIO.EXE, KAMBIO.DOC), the Windows one
-# KAMBIO-W.ZIP (kambio.exe, README.TXT).
-function(add_kambio_dist zip program guide_source guide)
+# The distribution ZIPs: the program, the user guide and the reference as one DOS text
+# file (made from docs/GUIDE.md and docs/REFERENCE.md by cmake/plaintext.cmake) and each
+# sample in a folder of its own below SAMPLES, as it is shipped in examples/samples (its
+# KAMBIO.CFG and rate page, all in 8.3 names), ready to be copied to C:\RATES, which its
+# configuration names. The palmtop's is KAMBIO.ZIP (KAMBIO.EXE, KAMBIO.DOC), the Windows
+# one KAMBIO-W.ZIP (kambio.exe, README.TXT).
+function(add_kambio_dist zip program guide)
   set(dist ${CMAKE_BINARY_DIR}/dist)
-  configure_file(${guide_source} ${dist}/${guide} NEWLINE_STYLE CRLF)
+  set(sources ${PROJECT_SOURCE_DIR}/docs/GUIDE.md ${PROJECT_SOURCE_DIR}/docs/REFERENCE.md)
+  add_custom_command(OUTPUT ${dist}/${guide}
+    COMMAND ${CMAKE_COMMAND} -DINPUTS=${PROJECT_SOURCE_DIR}/docs/GUIDE.md,${PROJECT_SOURCE_DIR}/docs/REFERENCE.md
+            -DOUTPUT=${dist}/${guide} -P ${PROJECT_SOURCE_DIR}/cmake/plaintext.cmake
+    DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/plaintext.cmake
+    COMMENT "${guide} from the guide and the reference")
   set(samples ${PROJECT_SOURCE_DIR}/examples/samples)
   # folder in the ZIP, then the sample's folder below examples/samples
   set(folders HTMLTAB html-table XMLFEED xml-feed TEXTLIST text-list CNB cnb-daily CBR cbr-daily
@@ -28,6 +34,6 @@ function(add_kambio_dist zip program guide_source guide)
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kambio> ${dist}/${program}
     COMMAND ${CMAKE_COMMAND} -E chdir ${dist} ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${zip} --format=zip
             ${program} ${guide} SAMPLES
-    DEPENDS kambio
+    DEPENDS kambio ${dist}/${guide}
     COMMENT "${zip}")
 endfunction()

@@ -65,7 +65,7 @@ void PrintFileFailureCause()
 {
     const FileFailure* failure = LastFileFailure();
     if (failure->cause == CauseFolderInTheWay)
-        PrintError("%s, where the new file is written first, is a folder: remove or rename it\n",
+        PrintError("%s is a folder, where the new file goes: remove or rename it\n",
                    ShownPath(failure->name));
     else if (failure->cause == CauseDiskFull && failure->needed > 0)
         PrintError("The disk is full: %s needed %lu bytes\n", ShownPath(failure->name),

@@ -316,7 +316,7 @@ TEST(Causes, AFileThatCannotBeReplacedNamesTheFileAtFaultAndWhy)
     const Case cases[] = {
         {"a folder where the backup's new file goes", "_DAT/calc.$$T", nullptr, 0, 1,
          "Unable to create c:\\_dat\\calc.bak\n"
-         "c:\\_dat\\calc.$$T, where the new file is written first, is a folder: remove or rename it\n" + Prompt},
+         "c:\\_dat\\calc.$$T is a folder, where the new file goes: remove or rename it\n" + Prompt},
         {"a full disk at the backup", nullptr, "calc.$$T", 1, 1,
          "Unable to write to c:\\_dat\\calc.bak\nThe disk is full: c:\\_dat\\calc.$$T needed " + size + " bytes\n" + Prompt},
         {"a full disk at Calc's file", nullptr, "calc.$$T", 2, 6,
