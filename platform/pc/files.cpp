@@ -10,21 +10,11 @@
 
 namespace {
 
-// The files the platform has open, each with the last component of its name.
+// The files the platform has open, each with the name a fault is aimed by.
 const int TrackedFiles = 256;
 const size_t TrackedNameRoom = 64;
 bool openFiles[TrackedFiles];
 char openNames[TrackedFiles][TrackedNameRoom];
-
-// The last component of a path, DOS or host.
-const char* LastComponent(const char* path)
-{
-    const char* last = path;
-    for (const char* p = path; *p != '\0'; p++)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            last = p + 1;
-    return last;
-}
 
 // Opens the host file the DOS path names for reading, or for writing (created, or
 // emptied); -1 on failure.
@@ -60,7 +50,7 @@ void TrackFile(int fd, bool open, const char* name)
     if (fd < 0 || fd >= TrackedFiles)
         return;
     openFiles[fd] = open;
-    snprintf(openNames[fd], TrackedNameRoom, "%s", open && name != nullptr ? LastComponent(name) : "");
+    snprintf(openNames[fd], TrackedNameRoom, "%s", open && name != nullptr ? FaultName(name) : "");
 }
 
 void CloseTrackedFiles()

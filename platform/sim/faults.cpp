@@ -39,16 +39,6 @@ bool writesFillDisk = false;
 bool replaceAsDos = false;
 char programPath[4096];
 
-// The last component of a path, DOS or host.
-const char* LastComponent(const char* path)
-{
-    const char* last = path;
-    for (const char* p = path; *p != '\0'; p++)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            last = p + 1;
-    return last;
-}
-
 void Aim(FaultKind kind, const char* file, int32_t nth, bool persistent, uint32_t from, bool stop)
 {
     for (int i = 0; i < AimRoom; i++) {
@@ -71,13 +61,22 @@ void Aim(FaultKind kind, const char* file, int32_t nth, bool persistent, uint32_
 
 }  // namespace
 
+const char* FaultName(const char* path)
+{
+    const char* last = path;
+    for (const char* p = path; *p != '\0'; p++)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            last = p + 1;
+    return last;
+}
+
 SimVerdict JudgeCall(FaultKind kind, const char* name, uint32_t offset)
 {
     steps++;
     if (stopAt != 0 && steps >= stopAt)
         return SimStop;
     calls[kind]++;
-    const char* component = name != nullptr ? LastComponent(name) : nullptr;
+    const char* component = name != nullptr ? FaultName(name) : nullptr;
     bool fail = false;
     for (int i = 0; i < AimRoom; i++) {
         FaultAim* aim = &aims[i];

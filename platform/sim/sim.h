@@ -112,6 +112,8 @@ void SimCloseCalcOnKeys(uint16_t segment, uint16_t offset, const char* keysLeftB
 
 // ---- What the PC platform asks of the simulation ----
 
+// The name a fault is aimed by: the last component of a path, DOS or the PC's own.
+const char* FaultName(const char* path);
 // What becomes of a call: it goes, it fails, or the run stops dead before it.
 enum SimVerdict { SimGo = 0, SimFail, SimStop };
 // Counts a call of that kind on the file named name (none: no file), which starts at

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -289,21 +290,34 @@ TEST_F(Settings, AHeaderOfTheLongestNameTheStoreHoldsIsASection)
     EXPECT_NE(r.out.find("EUR 2 [EUR] 1 1\n"), std::string::npos) << r.out;
 }
 
-TEST_F(Settings, KambioCfgNamesTheConfigurationFileOnAPc)
+// Reads the settings in a child with KAMBIO_CFG set to value, the program beside its
+// own configuration; then does after with them, or ends with ReadConversionSettings's result.
+RunResult ReadSettingsWithKambioCfg(const Scratch& scratch, const std::string& value,
+                                    const std::function<void(const JobSettings&)>& after = nullptr)
 {
-    Config("[default]\nfile=beside\n[defaultV]\nUSD=USD,0,1\n");
-    const std::string elsewhere = scratch.root + "/etc/Kambio.Conf";
-    WriteFile(elsewhere, Crlf("[default]\nfile=elsewhere\n[defaultV]\nUSD=USD,0,1\n"));
-    RunResult r = scratch.RunChild([&] {
-        // On Windows as a Windows path (C:\Users\me\kambio.cfg), never one of the palmtop's drives.
-        SetRunVariable("KAMBIO_CFG", scratch.Shown(elsewhere));
+    return scratch.RunChild([&] {
+        SetRunVariable("KAMBIO_CFG", value);
         SimSetProgramPath(scratch.Own(scratch.program + "/kambio").c_str());
         SimSetConsoleInput("");
         CurrencyRecord records[CalcSlotCount];
         LoadCalcCurrencies(records);
         JobSettings job;
         InitJobSettings(&job);
-        ReadConversionSettings(records, &job);
+        int16_t result = ReadConversionSettings(records, &job);
+        if (after)
+            after(job);
+        else
+            EndPart(result);
+    });
+}
+
+TEST_F(Settings, KambioCfgNamesTheConfigurationFileOnAPc)
+{
+    Config("[default]\nfile=beside\n[defaultV]\nUSD=USD,0,1\n");
+    const std::string elsewhere = scratch.root + "/etc/Kambio.Conf";
+    WriteFile(elsewhere, Crlf("[default]\nfile=elsewhere\n[defaultV]\nUSD=USD,0,1\n"));
+    // On Windows as a Windows path (C:\Users\me\kambio.cfg), never one of the palmtop's drives.
+    RunResult r = ReadSettingsWithKambioCfg(scratch, scratch.Shown(elsewhere), [](const JobSettings& job) {
         char path[KAMBIO_MAX_PATH];
         FormConfigPath(path);
         printf("%s %s\n", job.dataFile, path);
@@ -336,16 +350,7 @@ TEST_F(Settings, AKambioCfgThatCannotBeUsedIsRefusedAndNoOtherFileIsReadOrMade)
                 Config(beside);
             else
                 std::filesystem::remove(scratch.ConfigPath());
-            RunResult r = scratch.RunChild([&] {
-                SetRunVariable("KAMBIO_CFG", c.value);
-                SimSetProgramPath(scratch.Own(scratch.program + "/kambio").c_str());
-                SimSetConsoleInput("");
-                CurrencyRecord records[CalcSlotCount];
-                LoadCalcCurrencies(records);
-                JobSettings job;
-                InitJobSettings(&job);
-                ReadConversionSettings(records, &job);
-            });
+            RunResult r = ReadSettingsWithKambioCfg(scratch, c.value);
             EXPECT_EQ(r.status, 3) << c.value;
             EXPECT_EQ(r.err, c.message + "Press any key to exit...");
             EXPECT_EQ(scratch.Exists(scratch.ConfigPath()), withBeside) << "never made beside the program";
@@ -354,15 +359,7 @@ TEST_F(Settings, AKambioCfgThatCannotBeUsedIsRefusedAndNoOtherFileIsReadOrMade)
     // A file the variable names that is not there yet is the one the first run writes.
     std::filesystem::remove(scratch.ConfigPath());
     const std::string fresh = folder + "/kambio.cfg";
-    RunResult first = scratch.RunChild([&] {
-        SetRunVariable("KAMBIO_CFG", scratch.Shown(fresh));
-        SimSetProgramPath(scratch.Own(scratch.program + "/kambio").c_str());
-        CurrencyRecord records[CalcSlotCount];
-        LoadCalcCurrencies(records);
-        JobSettings job;
-        InitJobSettings(&job);
-        EndPart(ReadConversionSettings(records, &job));
-    });
+    RunResult first = ReadSettingsWithKambioCfg(scratch, scratch.Shown(fresh));
     EXPECT_EQ(first.status, 1) << first.err;
     EXPECT_EQ(first.out, "Creating configuration file " + scratch.Shown(fresh) + "\n");
     EXPECT_TRUE(scratch.Exists(fresh));
