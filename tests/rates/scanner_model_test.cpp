@@ -20,6 +20,7 @@ RunResult Actual(const Scratch& scratch, const ModelJob& job)
     scratch.Write(scratch.CPath("rates.txt"), job.file);
     return scratch.RunChild([&] {
         SimSetConsoleInput("");
+        BeginTrial(nullptr);   // a real run (on Windows the part runs in the test process)
         static CurrencyRecord records[CalcSlotCount];
         JobSettings settings;
         SetUpScan(job, records, &settings);
@@ -44,6 +45,7 @@ RunResult ActualTrial(const Scratch& scratch, const ModelJob& job)
         int16_t result = ScanRateFile(&settings, records);
         printf("first %d\n", FirstFaultStatus());
         fputs(FirstFaultStatus() == 0 ? ScanOutcome(result, job, records).c_str() : FirstFaultMessage(), stdout);
+        BeginTrial(nullptr);
     });
 }
 
