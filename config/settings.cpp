@@ -108,6 +108,18 @@ char* CopyUpperCase(const char* text)
     return copy;
 }
 
+// True when the text holds a letter, and every letter it holds is a capital.
+bool WrittenInCapitals(const char* text)
+{
+    bool letter = false;
+    for (; *text != '\0'; text++) {
+        if (*text >= 'a' && *text <= 'z')
+            return false;
+        letter = letter || (*text >= 'A' && *text <= 'Z');
+    }
+    return letter;
+}
+
 // The line that follows a message about a missing section when the file has one whose
 // name differs in the case of its letters alone (into line, room for a line), else empty.
 void FormOtherCaseLine(const char* section, char* line, int16_t room)
@@ -192,6 +204,7 @@ void ReadJobSection(JobSettings* job, const char* path)
         job->decimalMark = mark[0];
     }
     job->wholeWords = ReadSwitch(job->section, "WholeWords");
+    job->acceptDoubtful = ReadSwitch(job->section, "AcceptDoubtful");
 }
 
 // The factor field: a decimal number, or "/N" (N a decimal number, 1 when left out) for
@@ -223,6 +236,7 @@ const char* ReadEntryFields(CurrencyRecord* record, const Fields* fields)
     record->searchText = CopyUpperCase(fields->field[0]);
     if (record->searchText == nullptr || fields->count < 2)
         return BadlyFormed;
+    record->capitalText = WrittenInCapitals(fields->field[0]);
     // -1 to -NumbersBeforeLimit, written with the sign: a number before the text.
     int32_t position = ReadDecimalInteger(fields->field[1]);
     bool before = position < 0 && position >= -1L * NumbersBeforeLimit && !HoldsNoOffset(fields->field[1]);
@@ -409,6 +423,7 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         CurrencyRecord* record = &records[slot];
         record->placeholder = false;
+        record->capitalText = false;
         record->entryLine = 0;
         record->laterEntryLine = 0;
         if (record->state != InCalc)

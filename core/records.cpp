@@ -13,6 +13,7 @@ void InitJobSettings(JobSettings* job)
     job->decimalMark = 0;
     job->wholeWords = 0;
     job->endText = nullptr;
+    job->acceptDoubtful = 0;
 }
 
 void ReleaseCurrencies(CurrencyRecord* records)

@@ -9,6 +9,19 @@
 
 const int16_t PageTextLength = 23;    // characters kept of a number as the page writes it
 const int16_t ContextLength = 39;     // characters kept of the page around a found text
+const int16_t DoubtWordLength = 23;   // characters kept of the word a doubtful text stood in
+
+// Why a reading that the scan took may not be the currency's rate (see rates/doubts.h).
+enum DoubtKind {
+    NoDoubt = 0,
+    DoubtOtherText,    // another entry's search text lies between the text and the number
+    DoubtMinus,        // a minus sign stands before the number (the plain reading drops it)
+    DoubtComment,      // the number lies inside an HTML comment, which the scan read
+    DoubtInsideWord,   // the text was found inside a longer word, and stands alone further on
+    DoubtOtherCase,    // the text, written in capitals, was found in another case, and in
+                       // capitals further on
+    DoubtKindCount
+};
 
 // How far a slot has come in the run; a slot only ever moves forward.
 enum CurrencyState {
@@ -34,12 +47,20 @@ struct CurrencyRecord {
     int16_t laterEntryLine;          // none), and of a second one, which is not used
     double value;                    // the number read from the rate file, greater than 0
     int16_t state;                   // a CurrencyState
-    // What the scan met, for the trial's report (a real run keeps only foundAt, NoOffset):
-    // where the text was found (NoOffset: not found), the page around it and the last number as the
-    // page writes it.
+    bool capitalText;                // its search text is written in capital letters
+    // What the scan met: where the text was found (NoOffset: not found) and the last
+    // number as the page writes it; for the trial's report also the page around the
+    // text, and around the number when it lies apart (else empty).
     uint32_t foundAt;
     char context[ContextLength + 1];
+    char numberContext[ContextLength + 1];
     char pageText[PageTextLength + 1];
+    // Why its reading is doubtful (a DoubtKind, NoDoubt when it is not), with DoubtOtherText
+    // the slot whose text lies between, and with DoubtInsideWord or DoubtOtherCase the
+    // word the text was found in, as the page writes it.
+    int16_t doubt;
+    int16_t doubtSlot;
+    char doubtWord[DoubtWordLength + 1];
 };
 
 struct JobSettings {
@@ -52,6 +73,7 @@ struct JobSettings {
                            // groups; 0: the plain reading (commas dropped)
     int16_t wholeWords;    // nonzero: a search text matches only where it continues no word
     char* endText;         // owned: the text at which the scan stops, or none
+    int16_t acceptDoubtful;   // nonzero: a doubtful reading is converted all the same (and named)
 };
 
 // Sets every field to its initial value.

@@ -21,13 +21,14 @@ char* KeptPlace(int16_t slot)
     return faults->kept[slot >= 0 && slot < CalcSlotCount ? slot : CalcSlotCount];
 }
 
-// The message of a fault without its line end.
-void KeepText(char* kept, int16_t room, const char* format, va_list values)
+// The message of a fault without its last line end; with firstLine, its first line alone
+// (the lines after it name what the trial's report shows beside it: the entry's currency).
+void KeepText(char* kept, int16_t room, const char* format, va_list values, bool firstLine)
 {
     FormatTextList(kept, room, format, values);
-    size_t length = strlen(kept);
-    if (length > 0 && kept[length - 1] == '\n')
-        kept[length - 1] = '\0';
+    char* end = firstLine ? strchr(kept, '\n') : kept + strlen(kept) - 1;
+    if (end != 0 && end >= kept && *end == '\n')
+        *end = '\0';
 }
 
 // The prompt and the key of a real run's failure, then its end.
@@ -129,12 +130,12 @@ void ReportFault(int16_t slot, int16_t code, const char* format, ...)
     char* kept = KeptPlace(slot);
     if (kept[0] == '\0') {
         va_start(values, format);
-        KeepText(kept, KeptFaultRoom, format, values);
+        KeepText(kept, KeptFaultRoom, format, values, true);
         va_end(values);
     }
     if (firstStatus == 0) {
         va_start(values, format);
-        KeepText(faults->first, FirstFaultRoom, format, values);
+        KeepText(faults->first, FirstFaultRoom, format, values, false);
         va_end(values);
         firstStatus = code;
     }

@@ -5,6 +5,7 @@
 
 #include "core/real.h"
 #include "core/report.h"
+#include "core/shown.h"
 #include "core/status.h"
 
 namespace {
@@ -50,4 +51,26 @@ void ComputeRates(CurrencyRecord* records)
         record->rate2 = rate2;
         record->rate1 = rate1;
     }
+}
+
+void NameLargeChanges(const CurrencyRecord* records, const double* oldRate2)
+{
+    if (InTrial())
+        return;
+    const int16_t Room = 18;   // characters of a rate, as the trial's columns give them
+    int16_t count = 0;
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        const CurrencyRecord* r = &records[slot];
+        char change[24];
+        if (r->state != Converted || !FormatChange(oldRate2[slot], r->rate2, change))
+            continue;
+        char before[Room + 1];
+        char after[Room + 1];
+        FormatNumber(oldRate2[slot], Room, before);
+        FormatNumber(r->rate2, Room, after);
+        ReportWarning("%s: %s becomes %s (%s): check it\n", r->name, before, after, change);
+        count++;
+    }
+    if (count > 1)
+        ReportWarning("%d rates change by more than a factor of two: check them with KAMBIO /T\n", count);
 }

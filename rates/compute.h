@@ -10,4 +10,10 @@
 // written, when the base's rates or a result are not positive finite numbers.
 void ComputeRates(CurrencyRecord* records);
 
+// After a real run's computation: names every converted currency whose rate2 changes by
+// more than a factor of two either way from oldRate2 (its rate2 before), as a trial marks
+// it ("YEN: 123 becomes 1.456 (/84.5): check it"), and when there are several, how many.
+// The rates are written all the same. A trial names nothing here: its report shows them.
+void NameLargeChanges(const CurrencyRecord* records, const double* oldRate2);
+
 #endif

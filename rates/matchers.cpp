@@ -172,7 +172,11 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         records[slot].foundAt = NoOffset;
         records[slot].context[0] = '\0';
+        records[slot].numberContext[0] = '\0';
         records[slot].pageText[0] = '\0';
+        records[slot].doubt = NoDoubt;
+        records[slot].doubtSlot = -1;
+        records[slot].doubtWord[0] = '\0';
         if (records[slot].state != Configured)
             continue;
         const char* text = records[slot].searchText;
@@ -190,6 +194,33 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
     matcherTable.unfound = static_cast<int16_t>(matcherTable.liveCount - matcherTable.firstCurrency);
     if (matcherTable.unfound > 0 && job->endText != nullptr && job->endText[0] != '\0') {
         SetUpMatcher(matcherTable.liveCount, job->endText, EndMarker);
+        matcherTable.liveCount++;
+    }
+}
+
+void BuildRecheckMatchers(const char* const* texts, const bool* exact, const int16_t* slots, int16_t count,
+                          const char* endText)
+{
+    matcherTable.begunCount = 0;
+    memset(matcherTable.firstStarter, NoId, sizeof matcherTable.firstStarter);
+    matcherTable.liveCount = 0;
+    matcherTable.firstCurrency = 0;
+    matcherTable.inComment = false;
+    matcherTable.wholeWords = true;
+    matcherTable.afterWord = false;
+    matcherTable.givenBack = false;
+    for (int16_t i = 0; i < count; i++) {
+        SetUpMatcher(i, texts[i], Currency);
+        Matcher* m = &matcherTable.matchers[i];
+        m->exact = exact[i];
+        m->startsWord = IsWordByte(static_cast<uint8_t>(texts[i][0]));
+        m->endsWord = IsWordByte(static_cast<uint8_t>(texts[i][strlen(texts[i]) - 1]));
+        m->slots[m->slotCount++] = slots[i];
+    }
+    matcherTable.liveCount = count;
+    matcherTable.unfound = count;
+    if (count > 0 && endText != nullptr && endText[0] != '\0') {
+        SetUpMatcher(matcherTable.liveCount, endText, EndMarker);
         matcherTable.liveCount++;
     }
 }

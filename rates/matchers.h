@@ -97,6 +97,12 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records);
 // or -1.
 int16_t StepTable(int16_t c);
 
+// Sets up a matcher for each of the count texts, as whole words, exact: its letters in
+// their case (else in either), each for its slot, and the end text's: the scan that looks
+// for the texts of doubtful readings further on.
+void BuildRecheckMatchers(const char* const* texts, const bool* exact, const int16_t* slots, int16_t count,
+                          const char* endText);
+
 // With whole words at the end of the file: the index of a complete text waiting for the
 // next byte, which counts now, or -1.
 int16_t WaitingAtEnd();

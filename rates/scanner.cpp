@@ -9,10 +9,12 @@
 // the scan, also when it completes in the bytes a number's reading passes.
 #include "rates/scanner.h"
 
+#include "rates/doubts.h"
 #include "rates/matchers.h"
 #include "rates/numbers.h"
 #include "rates/stepcache.h"
 #include "core/decimal.h"
+#include "core/format.h"
 #include "core/real.h"
 #include "core/report.h"
 #include "core/status.h"
@@ -27,6 +29,92 @@ ByteStream stream;
 char decimalMark;       // 0: the plain number reading
 const char* dataFile;   // the rate file's name, for its messages
 const char* endText;    // the text at which the scan stops, or none
+char valuesSection[TextLineLimit + 2];   // the values section's name, for the messages
+
+// ---- Whether the page stands inside an HTML comment ----
+// Followed over the buffer's bytes as far as a reading's judgement needs it, only while
+// comments are not skipped (then the matchers do not follow them): a block's bytes are
+// followed to its end before the next block is read. A marker split between two blocks
+// is missed.
+
+struct CommentWatch {
+    bool on;                // comments are not skipped
+    const uint8_t* to;      // the next byte of the buffer not followed yet
+    bool inComment;
+    int16_t progress;       // characters of "<!--" (outside) or "-->" (inside) met so far
+};
+
+CommentWatch watch;
+
+void WatchComments(const uint8_t* limit)
+{
+    const uint8_t* p = watch.to;
+    while (p < limit) {
+        const char* marker = watch.inComment ? "-->" : "<!--";
+        if (watch.progress == 0) {
+            // Nothing begun: on to the next byte that may begin the marker.
+            p = static_cast<const uint8_t*>(memchr(p, marker[0], static_cast<size_t>(limit - p)));
+            if (p == 0)
+                break;
+        }
+        if (*p == static_cast<uint8_t>(marker[watch.progress])) {
+            if (marker[++watch.progress] == '\0') {
+                watch.inComment = !watch.inComment;
+                watch.progress = 0;
+            }
+        } else {
+            watch.progress = *p == static_cast<uint8_t>(marker[0]) ? 1 : 0;
+        }
+        p++;
+    }
+    if (limit > watch.to)
+        watch.to = limit;
+}
+
+// Before the block is read over: its bytes followed to its end. After a block was read:
+// its first byte is the next.
+inline void WatchBlockEnd()
+{
+    if (watch.on)
+        WatchComments(stream.end);
+}
+
+inline void WatchFromBlockStart()
+{
+    watch.to = stream.buffer + StreamPushBackRoom;
+}
+
+// ---- What a reading after its text passed ----
+// The bytes from the text's end through the number, the last SpanRoom of them.
+
+const int16_t SpanRoom = 256;
+
+struct Span {
+    uint8_t bytes[SpanRoom];
+    int16_t length;
+};
+
+Span span;
+
+void AppendSpan(const uint8_t* from, int32_t count)
+{
+    if (count >= SpanRoom) {
+        from += count - SpanRoom;
+        count = SpanRoom;
+    }
+    int16_t more = static_cast<int16_t>(count);
+    if (span.length + more > SpanRoom) {
+        int16_t drop = static_cast<int16_t>(span.length + more - SpanRoom);
+        memmove(span.bytes, span.bytes + drop, static_cast<size_t>(span.length - drop));
+        span.length = static_cast<int16_t>(span.length - drop);
+    }
+    memcpy(span.bytes + span.length, from, static_cast<size_t>(more));
+    span.length = static_cast<int16_t>(span.length + more);
+}
+
+// The doubts a found text may still earn by what the rest of the scanned part holds
+// (DoubtInsideWord, DoubtOtherCase), by slot: confirmed or dropped once the scan is over.
+int16_t pendingDoubt[CalcSlotCount];
 
 // ---- Reading ----
 
@@ -39,6 +127,8 @@ struct PassedNumber {
     char text[NumberBeforeRoom];
     char page[PageTextLength + 1];
     bool tooLong;
+    uint32_t endAt;     // the file offset near which it ended
+    bool inComment;     // it lay inside an HTML comment (comments not skipped)
 };
 
 struct NumbersPassed {
@@ -63,6 +153,10 @@ void KeepNumber(const NumberReader* reader, PassedNumber* kept)
     if (!kept->tooLong)
         strcpy(kept->text, reader->text);
     strcpy(kept->page, reader->page);
+    kept->endAt = StreamOffsetOf(&stream, passed.from);
+    if (watch.on && passed.from >= stream.buffer + StreamPushBackRoom && passed.from <= stream.end)
+        WatchComments(passed.from);
+    kept->inComment = watch.on && watch.inComment;
 }
 
 // After a number ended: the watching reader starts afresh on the bytes it had read past
@@ -189,14 +283,18 @@ inline int16_t ReadPageByte()
 {
     if (stream.next == stream.end) {
         PassBlock();
+        WatchBlockEnd();
         int16_t c = FillByteStream(&stream);
         PassedFromBlockStart();
+        WatchFromBlockStart();
         if (c == EndOfStream && stream.failed)
             ReportError(ExitRateFile, "Error reading file %s\n", dataFile);
         return c;
     }
     return *stream.next++;
 }
+
+NumberReader reader;   // the number being read after a found text
 
 // ---- What the scan met, kept for the trial's report ----
 // A real run keeps none of it.
@@ -205,9 +303,9 @@ const int16_t ContextBefore = 6;    // bytes of the page kept ahead of a found t
 
 bool keepingReport;                        // the run is a trial
 
-// Keeps where the text that ends at the stream's next byte was found, and the page around
-// it: the bytes ahead of it and, in brackets, the text itself as far as the block holds
-// them (else the search text's own characters), then the bytes after it.
+// Keeps the page around the text that ends at the stream's next byte: the bytes ahead of
+// it and, in brackets, the text itself as far as the block holds them (else the search
+// text's own characters), then the bytes after it.
 void KeepFoundText(CurrencyRecord* record, const char* text)
 {
     if (!keepingReport)
@@ -215,7 +313,6 @@ void KeepFoundText(CurrencyRecord* record, const char* text)
     int16_t length = static_cast<int16_t>(strlen(text));
     const uint8_t* textStart = stream.next - length;
     const uint8_t* blockStart = stream.buffer + StreamPushBackRoom;
-    record->foundAt = StreamOffsetOf(&stream, textStart);
     int16_t kept = 0;
     for (const uint8_t* q = textStart - ContextBefore; q < textStart && kept < ContextLength; q++)
         if (q >= blockStart)
@@ -230,9 +327,77 @@ void KeepFoundText(CurrencyRecord* record, const char* text)
     record->context[kept] = '\0';
 }
 
+// Keeps the page around the number just read when it lies apart from its text, further
+// than the text's own context shows: a few bytes ahead of it, the number in brackets, the
+// bytes after it (a trial's report).
+void KeepNumberContext(CurrencyRecord* record, int16_t textLength, int16_t numberStart)
+{
+    record->numberContext[0] = '\0';
+    const int16_t Shown = 24;   // the characters of the text's context the report shows
+    int16_t numberLength = static_cast<int16_t>(strlen(reader.page));
+    if (!keepingReport || numberStart < 0 || ContextBefore + textLength + 2 + numberStart + numberLength <= Shown)
+        return;
+    int16_t kept = 0;
+    int16_t from = static_cast<int16_t>(numberStart > ContextBefore ? numberStart - ContextBefore : 0);
+    for (int16_t i = from; i < numberStart && kept < ContextLength; i++)
+        record->numberContext[kept++] = ShownByte(span.bytes[i]);
+    record->numberContext[kept++] = '[';
+    for (const char* c = reader.page; *c != '\0' && kept < ContextLength; c++)
+        record->numberContext[kept++] = *c;
+    if (kept < ContextLength)
+        record->numberContext[kept++] = ']';
+    const uint8_t* after = stream.next - (decimalMark == 0 ? 1 : 0);
+    for (const uint8_t* q = after; q < stream.end && q >= stream.buffer && kept < ContextLength; q++)
+        record->numberContext[kept++] = ShownByte(*q);
+    record->numberContext[kept] = '\0';
+}
+
+// What the found text's place tells before its numbers are read: whether, without whole
+// words, it continues a word, and whether a text written in capitals stands there in
+// another case. Both are doubts only if the rest of the scanned part holds the text as a
+// word (in capitals): pending until the scan is over. The word as the page writes it is
+// kept for the message.
+void NotePlaceOfText(CurrencyRecord* records, const Matcher* m, const uint8_t* textStart)
+{
+    const uint8_t* blockStart = stream.buffer + StreamPushBackRoom;
+    const uint8_t* textEnd = stream.next;
+    if (textStart < blockStart)
+        return;   // the text began in the block before: its place is not known
+    bool inside = false;
+    if (!matcherTable.wholeWords) {
+        bool wordBefore = textStart > blockStart && IsWordByte(textStart[-1]);
+        bool wordAfter = textEnd < stream.end && IsWordByte(*textEnd);
+        inside = (m->startsWord && wordBefore) || (m->endsWord && wordAfter);
+    }
+    int16_t length = static_cast<int16_t>(textEnd - textStart);
+    bool otherCase = memcmp(textStart, m->start, static_cast<size_t>(length)) != 0;
+    for (int16_t k = 0; k < m->slotCount; k++) {
+        int16_t slot = m->slots[k];
+        CurrencyRecord* r = &records[slot];
+        int16_t doubt = inside ? static_cast<int16_t>(DoubtInsideWord)
+                               : (otherCase && r->capitalText ? static_cast<int16_t>(DoubtOtherCase)
+                                                              : static_cast<int16_t>(NoDoubt));
+        pendingDoubt[slot] = doubt;
+        if (doubt == NoDoubt)
+            continue;
+        // The word around the text, or the text as it stands.
+        const uint8_t* from = textStart;
+        const uint8_t* to = textEnd;
+        if (inside) {
+            while (from > blockStart && IsWordByte(from[-1]) && to - from < DoubtWordLength)
+                from--;
+            while (to < stream.end && IsWordByte(*to) && to - from < DoubtWordLength)
+                to++;
+        }
+        int16_t kept = 0;
+        for (const uint8_t* q = from; q < to && kept < DoubtWordLength; q++)
+            r->doubtWord[kept++] = ShownByte(*q);
+        r->doubtWord[kept] = '\0';
+    }
+}
+
 // ---- Reading the numbers after a text ----
 
-NumberReader reader;   // the number being read after a found text
 
 // Reads the next number after the text, as the job's rules read it, the trial's and the
 // run's alike: the runs of bytes that only pass, or only join the number, taken from the
@@ -245,6 +410,8 @@ NumberFeed ReadNextNumber(bool first)
     StartNumber(&reader, decimalMark, endText, false);
     if (!first && endText != 0)
         reader.endAt = endAt;
+    if (first)
+        span.length = 0;
     NumberFeed fed = NumberGoesOn;
     int16_t c = EndOfStream;
     while (fed == NumberGoesOn) {
@@ -253,30 +420,39 @@ NumberFeed ReadNextNumber(bool first)
         if (run == 0 && left > 0)
             run = TakeNumberRun(&reader, stream.next, left);
         if (run > 0) {
+            AppendSpan(stream.next, run);
             stream.next += run;
             continue;
         }
         c = ReadPageByte();
         fed = FeedNumber(&reader, c);
+        if (c != EndOfStream) {
+            uint8_t byte = static_cast<uint8_t>(c);
+            AppendSpan(&byte, 1);
+        }
     }
     if (fed != NumberEnded)
         return fed;
     for (int16_t i = reader.heldCount; i > 0; i--)
         PushBackStreamByte(&stream, reader.held[i - 1]);
+    span.length = static_cast<int16_t>(span.length > reader.heldCount ? span.length - reader.heldCount : 0);
     // What the scan reads next follows the number's last byte (plain: the byte that ended it).
     matcherTable.afterWord = decimalMark != 0 || IsWordByte(static_cast<uint8_t>(c));
     return NumberEnded;
 }
 
+// A message about an entry's reading is followed by a line naming its Calc currency and
+// where its entry stands: "  (DOLLAR in [defaultV])". (A trial shows the message on the
+// currency's own line.)
+
 // Gives the record the number's value and page text; a value not above 0 is a fault.
 bool TakeValue(CurrencyRecord* record, int16_t slot, const char* text, const char* page)
 {
-    if (keepingReport)
-        strcpy(record->pageText, page);
+    strcpy(record->pageText, page);
     record->value = ConvertDecimalText(text, nullptr);
     if (!RealIsPositive(record->value)) {
-        ReportFault(slot, ExitRateNumber, "Illegal Numeric value (%lf) while reading value for %s\n", record->value,
-                    record->searchText);
+        ReportFault(slot, ExitRateNumber, "Illegal Numeric value (%lf) while reading value for %s\n  (%s in [%s])\n",
+                    record->value, record->searchText, record->name, valuesSection);
         return false;
     }
     record->state = Converted;
@@ -287,10 +463,11 @@ bool TakeValue(CurrencyRecord* record, int16_t slot, const char* text, const cha
 void ReportReadingFault(NumberFeed fed, const CurrencyRecord* record, int16_t slot)
 {
     if (fed == NumberTooLong)
-        ReportFault(slot, ExitRateNumber, "Numeric value too long while reading value for %s\n", record->searchText);
+        ReportFault(slot, ExitRateNumber, "Numeric value too long while reading value for %s\n  (%s in [%s])\n",
+                    record->searchText, record->name, valuesSection);
     else
-        ReportFault(slot, ExitRateNumber, "Unexpected end of input file while reading value for %s\n",
-                    record->searchText);
+        ReportFault(slot, ExitRateNumber, "Unexpected end of input file while reading value for %s\n  (%s in [%s])\n",
+                    record->searchText, record->name, valuesSection);
 }
 
 // Reads up to and including the last character of the start text, then gives that
@@ -315,6 +492,27 @@ void FindStartText(const JobSettings* job)
     matcherTable.afterWord = before != EndOfStream && IsWordByte(static_cast<uint8_t>(before));
 }
 
+// Judges the number just read after the slot's text (see doubts.h), by the bytes the
+// reading passed.
+void JudgeNumber(CurrencyRecord* records, int16_t slot, uint8_t textLast, int16_t textLength)
+{
+    CurrencyRecord* record = &records[slot];
+    int16_t numberLength = static_cast<int16_t>(strlen(reader.page));
+    ReadingSeen seen;
+    seen.span = span.bytes;
+    seen.spanLength = span.length;
+    // The plain reading takes the byte that ends the number with it.
+    seen.numberStart = static_cast<int16_t>(span.length - numberLength - (decimalMark == 0 ? 1 : 0));
+    if (reader.pageCut || seen.numberStart < 0)
+        seen.numberStart = -1;
+    seen.textLast = textLast;
+    if (watch.on)
+        WatchComments(stream.next);
+    seen.inComment = watch.on && watch.inComment;
+    record->doubt = JudgeReadingAfter(records, slot, &seen, decimalMark, &record->doubtSlot);
+    KeepNumberContext(record, textLength, seen.numberStart);
+}
+
 // The n-th number before the text (1: the last), of the count there are, the last
 // tailCount of them in tail; none when there are fewer.
 const PassedNumber* NthBefore(int16_t n, int16_t count, const PassedNumber* tail, int16_t tailCount)
@@ -333,15 +531,18 @@ bool ConvertFound(CurrencyRecord* records, int16_t found)
 {
     Matcher* m = &matcherTable.matchers[found];
     CurrencyRecord* first = &records[m->slots[0]];
+    int16_t length = static_cast<int16_t>(strlen(m->start));
+    const uint8_t* textStart = stream.next - length;
+    uint32_t foundAt = StreamOffsetOf(&stream, textStart);
     KeepFoundText(first, m->start);
+    NotePlaceOfText(records, m, textStart);
     int16_t furthest = 0;
     bool before = false;
     for (int16_t k = 0; k < m->slotCount; k++) {
         CurrencyRecord* record = &records[m->slots[k]];
-        if (keepingReport && k > 0) {
-            record->foundAt = first->foundAt;
+        record->foundAt = foundAt;
+        if (keepingReport && k > 0)
             strcpy(record->context, first->context);
-        }
         if (record->position > furthest)
             furthest = record->position;
         before = before || record->position < 0;
@@ -357,13 +558,13 @@ bool ConvertFound(CurrencyRecord* records, int16_t found)
                 continue;
             const PassedNumber* number = NthBefore(static_cast<int16_t>(-record->position), count, tail, tailCount);
             if (number == 0)
-                ReportFault(slot, ExitRateNumber, "Unexpected start of input file while reading value for %s\n",
-                            record->searchText);
+                ReportFault(slot, ExitRateNumber, "Unexpected start of input file while reading value for %s\n  (%s in [%s])\n",
+                            record->searchText, record->name, valuesSection);
             else if (number->tooLong)
-                ReportFault(slot, ExitRateNumber, "Numeric value too long while reading value for %s\n",
-                            record->searchText);
-            else
-                TakeValue(record, slot, number->text, number->page);
+                ReportFault(slot, ExitRateNumber, "Numeric value too long while reading value for %s\n  (%s in [%s])\n",
+                            record->searchText, record->name, valuesSection);
+            else if (TakeValue(record, slot, number->text, number->page))
+                record->doubt = JudgeReadingBefore(records, slot, number->endAt, number->inComment, &record->doubtSlot);
         }
     }
     for (int16_t n = 1; n <= furthest; n++) {
@@ -377,8 +578,8 @@ bool ConvertFound(CurrencyRecord* records, int16_t found)
                 record->foundAt = NoOffset;   // its number would lie beyond the end
             else if (fed != NumberEnded)
                 ReportReadingFault(fed, record, slot);
-            else if (record->position == n)
-                TakeValue(record, slot, reader.text, reader.page);
+            else if (record->position == n && TakeValue(record, slot, reader.text, reader.page))
+                JudgeNumber(records, slot, static_cast<uint8_t>(m->start[length - 1]), length);
         }
         if (fed == NumberMetEnd)
             return false;
@@ -403,8 +604,10 @@ int16_t RunSteps()
             // The end of the buffered bytes: read on.
             stream.next = stream.end;
             PassBlock();
+            WatchBlockEnd();
             int16_t c = FillByteStream(&stream);
             PassedFromBlockStart();
+            WatchFromBlockStart();
             if (c == EndOfStream) {
                 RestoreState(state);
                 return WaitingAtEnd();
@@ -434,6 +637,81 @@ void ScanMatchers(CurrencyRecord* records)
     }
 }
 
+// True for an entry whose text the scan did not meet (or met where it stopped, at the end
+// text): it keeps its rates.
+bool IsUnfound(const CurrencyRecord* r)
+{
+    return r->state == Configured && r->foundAt == NoOffset;
+}
+
+// The first slot whose entry holds the slot's search text.
+int16_t FirstOfText(const CurrencyRecord* records, int16_t slot)
+{
+    int16_t first = 0;
+    while (first < slot && !(records[first].state == records[slot].state &&
+                             records[first].searchText != nullptr &&
+                             strcmp(records[first].searchText, records[slot].searchText) == 0))
+        first++;
+    return first;
+}
+
+// The readings whose text stood inside a word or in another case are doubtful when the
+// scanned part holds the text as a word (in capitals) too, and the number there is
+// another: the page is read again, from the first of their texts to the end text or the
+// file's end, for those texts alone, each one's number read at its position as the scan
+// read it (a number before its text is not read again: the other place alone makes it
+// doubtful). A read error here changes nothing of the scan: the doubts not confirmed by
+// then are dropped.
+void ConfirmPendingDoubts(CurrencyRecord* records)
+{
+    const char* texts[CalcSlotCount];
+    bool exact[CalcSlotCount];
+    int16_t slots[CalcSlotCount];
+    int16_t count = 0;
+    uint32_t from = NoOffset;
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        CurrencyRecord* r = &records[slot];
+        if (pendingDoubt[slot] == NoDoubt || r->state != Converted || r->doubt != NoDoubt)
+            continue;
+        texts[count] = r->searchText;
+        exact[count] = pendingDoubt[slot] == DoubtOtherCase;
+        slots[count++] = slot;
+        if (r->foundAt < from)
+            from = r->foundAt;
+    }
+    if (count == 0)
+        return;
+    bool failed = stream.failed;
+    BuildRecheckMatchers(texts, exact, slots, count, endText);
+    passed.wanted = 0;
+    watch.on = false;
+    if (SeekByteStream(&stream, from)) {
+        StartSteps();
+        while (matcherTable.unfound > 0) {
+            int16_t found = RunSteps();
+            if (found < 0 || matcherTable.matchers[found].kind == EndMarker)
+                break;
+            int16_t slot = matcherTable.matchers[found].slots[0];
+            CurrencyRecord* r = &records[slot];
+            bool another = r->position < 0;
+            NumberFeed fed = NumberEnded;
+            for (int16_t n = 1; n <= r->position && fed == NumberEnded; n++)
+                fed = ReadNextNumber(n == 1);
+            if (fed == NumberEnded && r->position > 0) {
+                double there = ConvertDecimalText(reader.text, nullptr);
+                another = RealBelow(there, r->value) || RealBelow(r->value, there);
+            }
+            if (another)
+                r->doubt = pendingDoubt[slot];
+            RemoveMatcher(found);
+            ForgetMatcher(found);
+            if (fed != NumberEnded)
+                break;
+        }
+    }
+    stream.failed = failed;
+}
+
 }  // namespace
 
 int16_t RateFileEncoding()
@@ -447,6 +725,9 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     decimalMark = job->decimalMark;
     dataFile = job->dataFile;
     endText = job->endText != nullptr && job->endText[0] != '\0' ? job->endText : 0;
+    FormatText(valuesSection, sizeof valuesSection, "%sV", job->section);
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++)
+        pendingDoubt[slot] = NoDoubt;
     BuildMatchers(job, records);
     passed.wanted = 0;   // the start text's bytes are not watched (StartPassed follows it)
     if (matcherTable.liveCount == matcherTable.firstCurrency)
@@ -457,20 +738,43 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
         CloseByteStream(&stream);
         ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
     }
+    watch.on = job->skipComments == 0;
+    watch.inComment = false;
+    watch.progress = 0;
+    WatchFromBlockStart();
     if (job->startText != nullptr)
         FindStartText(job);
+    watch.to = stream.next;   // the comments before the scan's start are none of its business
     StartPassed(records);
     ScanMatchers(records);
+    ConfirmPendingDoubts(records);
     if (!CloseByteStream(&stream))
         ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
 
-    if (matcherTable.unfound > 0) {
-        ReportWarning("Entries in cfg file not found in %s\n", job->dataFile);
-        for (int16_t i = matcherTable.firstCurrency; i < matcherTable.liveCount; i++)
-            if (!matcherTable.matchers[i].found && matcherTable.matchers[i].kind == Currency)
-                ReportWarning("%s\n", matcherTable.matchers[i].start);
-        return 1;
+    // The texts not found, each once, in the order of their first entries (as the matchers
+    // stood): the entries whose text the scan did not meet, or met where it stopped.
+    bool listed = false;
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        const CurrencyRecord* r = &records[slot];
+        if (!IsUnfound(r) || FirstOfText(records, slot) != slot)
+            continue;
+        if (!listed)
+            ReportWarning("Entries in cfg file not found in %s\n", job->dataFile);
+        listed = true;
+        ReportWarning("%s\n", r->searchText);
+        // The currencies whose entries hold the text, on a line of their own.
+        char names[CalcSlotCount * (CalcNameLength + 2) + 1];
+        names[0] = '\0';
+        for (int16_t other = slot; other < CalcSlotCount; other++)
+            if (IsUnfound(&records[other]) && strcmp(records[other].searchText, r->searchText) == 0) {
+                if (names[0] != '\0')
+                    strcat(names, ", ");
+                strcat(names, records[other].name);
+            }
+        ReportWarning("  (%s in [%s])\n", names, valuesSection);
     }
+    if (listed)
+        return 1;
     int16_t result = 0;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         int16_t state = records[slot].state;

@@ -9,6 +9,7 @@
 #include "core/status.h"
 #include "platform/platform.h"
 #include "rates/compute.h"
+#include "rates/doubts.h"
 #include "rates/scanner.h"
 #include "run/guard.h"
 #include "run/trial.h"
@@ -44,7 +45,9 @@ int main(int argc, char** argv)
     for (int16_t slot = 0; slot < CalcSlotCount; slot++)
         oldRate2[slot] = records[slot].rate2;
     int16_t scanned = ScanRateFile(&job, records);
+    HoldBackDoubtfulReadings(records, &job);
     ComputeRates(records);
+    NameLargeChanges(records, oldRate2);
     if (InTrial()) {
         PrintTrialReport(records, oldRate2, &job, scanned);
         ReleaseCalcImage();

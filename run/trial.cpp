@@ -5,10 +5,11 @@
 #include "run/trial.h"
 
 #include "config/settings.h"
-#include "core/shortest.h"
 #include "core/format.h"
 #include "core/real.h"
 #include "core/report.h"
+#include "core/shown.h"
+#include "rates/doubts.h"
 #include "rates/scanner.h"
 
 #include <string.h>
@@ -17,119 +18,6 @@ namespace {
 
 const int16_t NumberRoom = 18;    // characters of a rate on the report
 const int16_t ValueRoom = 12;     // characters of the value taken
-const int16_t MaxDigits = 17;
-
-// The characters of a decimal in plain form: n significant digits, the first of them at
-// the power of ten exponent.
-int16_t PlainLength(int16_t n, int16_t exponent)
-{
-    if (exponent < 0)
-        return static_cast<int16_t>(n - exponent + 1);
-    int16_t fraction = n > exponent + 1 ? static_cast<int16_t>(n - exponent - 1) : 0;
-    return static_cast<int16_t>(exponent + 1 + (fraction > 0 ? fraction + 1 : 0));
-}
-
-// Writes n significant digits of mantissa (17 digits) in plain form, or with a power of
-// ten when scientific.
-void WriteDigits(uint64_t mantissa, int16_t n, int16_t exponent, bool scientific, char* out)
-{
-    char digits[MaxDigits + 1];
-    for (int16_t i = MaxDigits - 1; i >= 0; i--) {
-        digits[i] = static_cast<char>('0' + mantissa % 10);
-        mantissa /= 10;
-    }
-    int16_t length = 0;
-    if (scientific) {
-        out[length++] = digits[0];
-        if (n > 1)
-            out[length++] = '.';
-        for (int16_t i = 1; i < n; i++)
-            out[length++] = digits[i];
-        FormatText(out + length, 8, "e%d", exponent);
-        return;
-    }
-    if (exponent < 0) {
-        out[length++] = '0';
-        out[length++] = '.';
-        for (int16_t i = 0; i < -exponent - 1; i++)
-            out[length++] = '0';
-    }
-    for (int16_t i = 0; i < n || i <= exponent; i++) {
-        out[length++] = i < n ? digits[i] : '0';
-        if (i == exponent && i + 1 < n)
-            out[length++] = '.';
-    }
-    out[length] = '\0';
-}
-
-// The value in at most room characters: the shortest decimal that reads back as it when
-// that fits, else rounded to as many digits as fit, else with a power of ten.
-void FormatNumber(double value, int16_t room, char* out)
-{
-    if (!RealIsPositiveFinite(value)) {
-        FormatText(out, static_cast<int16_t>(room + 1), "%.0f", value);
-        return;
-    }
-    uint64_t mantissa;
-    int16_t exponent;
-    FormShortestDecimal(value, &mantissa, &exponent);
-    int16_t n = MaxDigits;
-    for (uint64_t m = mantissa; n > 1 && m % 10 == 0; m /= 10)
-        n--;
-    bool scientific = false;
-    while (PlainLength(n, exponent) > room) {
-        int16_t fewer = exponent >= 0 ? static_cast<int16_t>(room - 1) : static_cast<int16_t>(room - 1 + exponent);
-        if (exponent >= 0 && fewer <= exponent)
-            fewer = static_cast<int16_t>(exponent + 1);   // a whole number
-        if (fewer >= n)
-            fewer = static_cast<int16_t>(n - 1);
-        if (fewer < 1 || (exponent >= 0 && exponent + 1 > room)) {
-            scientific = true;
-            n = static_cast<int16_t>(room - 6 > 1 ? room - 6 : 1);
-            if (n > MaxDigits)
-                n = MaxDigits;
-            RoundDecimal(value, n, &mantissa, &exponent);
-            break;
-        }
-        n = fewer;
-        RoundDecimal(value, n, &mantissa, &exponent);
-    }
-    WriteDigits(mantissa, n, exponent, scientific, out);
-}
-
-const int16_t FactorRoom = 5;   // characters of a factor of change on the report
-
-// The change from before to after, in percent with two decimals, or "-" without a before;
-// a change by more than a factor of two, either way, as that factor ("x13.29", "/6.021")
-// marked with "!". Gives true for such a change.
-bool FormatChange(double before, double after, char* out)
-{
-    if (!RealIsPositiveFinite(before)) {
-        strcpy(out, "-");
-        return false;
-    }
-    double ratio = DivideReals(after, before);
-    bool up = RealBelow(2.0, ratio);
-    if (up || RealBelow(ratio, 0.5)) {
-        out[0] = up ? 'x' : '/';
-        FormatNumber(up ? ratio : DivideReals(1.0, ratio), FactorRoom, out + 1);
-        if (strchr(out, '.') != 0 && strchr(out, 'e') == 0) {
-            size_t length = strlen(out);   // the zeros a rounding left at the end
-            while (out[length - 1] == '0')
-                out[--length] = '\0';
-            if (out[length - 1] == '.')
-                out[--length] = '\0';
-        }
-        strcat(out, " !");
-        return true;
-    }
-    double change = MultiplyReals(SubtractReals(ratio, 1.0), 100.0);
-    FormatText(out, 16, "%s%.2f %%", RealIsPositive(change) ? "+" : "", change);
-    if (strcmp(out, "-0.00 %") == 0)
-        strcpy(out, "0.00 %");
-    return false;
-}
-
 void PrintFaultLine(const char* fault)
 {
     PrintOutput("     ! %.73s\n", fault);
@@ -143,10 +31,41 @@ void PrintEntryNote(const CurrencyRecord* r)
                     r->entryLine);
 }
 
+// A doubtful reading's mark: its reason in lines of at most 79 columns, broken at blanks.
+void PrintDoubtLines(const CurrencyRecord* records, int16_t slot)
+{
+    char reason[MessageRoom];
+    FormDoubtReason(records, slot, reason, MessageRoom);
+    const int16_t Width = 72;
+    const char* p = reason;
+    const char* lead = "     ! ";
+    while (*p != '\0') {
+        int16_t length = static_cast<int16_t>(strlen(p));
+        int16_t cut = length;
+        if (length > Width) {
+            cut = Width;
+            while (cut > 0 && p[cut] != ' ')
+                cut--;
+            if (cut == 0)
+                cut = Width;
+        }
+        char piece[Width + 1];
+        memcpy(piece, p, static_cast<size_t>(cut));
+        piece[cut] = '\0';
+        PrintOutput("%s%s\n", lead, piece);
+        p += cut;
+        while (*p == ' ')
+            p++;
+        lead = "       ";
+    }
+}
+
 // The currency's lines; computed: the base gave the converted currencies their new rates.
 // Gives true when its rate changes by more than a factor of two.
-bool PrintCurrencyLines(const CurrencyRecord* r, int16_t slot, double oldRate2, const char* valuesSection, bool computed)
+bool PrintCurrencyLines(const CurrencyRecord* records, int16_t slot, double oldRate2, const char* valuesSection,
+                        bool computed)
 {
+    const CurrencyRecord* r = &records[slot];
     const char* fault = KeptFault(slot);
     bool marked = false;
     char text[24];
@@ -188,22 +107,28 @@ bool PrintCurrencyLines(const CurrencyRecord* r, int16_t slot, double oldRate2, 
         if (computed) {
             FormatNumber(r->rate2, NumberRoom, after);
             marked = FormatChange(oldRate2, r->rate2, change);
+            if (marked)
+                strcat(change, " !");
         }
         PrintOutput("     %-26s %-18s %-18s %s\n", context, before, after, change);
     } else {
         PrintOutput("     %s\n", context);
     }
+    if (r->numberContext[0] != '\0')
+        PrintOutput("     the number taken: |%.39s|\n", r->numberContext);
     if (fault != nullptr)
         PrintFaultLine(fault);
+    else if (r->state == Converted && r->doubt != NoDoubt)
+        PrintDoubtLines(records, slot);
     return marked;
 }
 
 // computed: as for PrintCurrencyLines. Gives true when the rate changes by more than a
 // factor of two.
-bool PrintCurrency(const CurrencyRecord* r, int16_t slot, double oldRate2, const char* valuesSection, bool computed)
+bool PrintCurrency(const CurrencyRecord* records, int16_t slot, double oldRate2, const char* valuesSection, bool computed)
 {
-    bool marked = PrintCurrencyLines(r, slot, oldRate2, valuesSection, computed);
-    PrintEntryNote(r);
+    bool marked = PrintCurrencyLines(records, slot, oldRate2, valuesSection, computed);
+    PrintEntryNote(&records[slot]);
     return marked;
 }
 
@@ -263,17 +188,21 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
     int16_t found = 0;
     int16_t updated = 0;
     int16_t marked = 0;
+    int16_t doubtful = 0;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         const CurrencyRecord* r = &records[slot];
         if (r->state == Empty)
             continue;
-        if (PrintCurrency(r, slot, oldRate2[slot], valuesSection, computed))
+        if (PrintCurrency(records, slot, oldRate2[slot], valuesSection, computed))
             marked++;
         if (r->state == Configured || r->state == Converted) {
             configured++;
             if (r->foundAt != NoOffset)
                 found++;
-            if (r->state == Converted && KeptFault(slot) == nullptr)
+            bool doubted = r->state == Converted && KeptFault(slot) == nullptr && r->doubt != NoDoubt;
+            if (doubted)
+                doubtful++;
+            if (r->state == Converted && KeptFault(slot) == nullptr && (!doubted || job->acceptDoubtful != 0))
                 updated++;
         }
     }
@@ -291,6 +220,10 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
         PrintOutput("1 rate changes by more than a factor of two: check it.\n");
     else if (marked > 1)
         PrintOutput("%d rates change by more than a factor of two: check them.\n", marked);
+    if (doubtful > 0)
+        PrintOutput("%d %s doubtful (!): a real run %s.\n", doubtful, doubtful == 1 ? "reading is" : "readings are",
+                    job->acceptDoubtful != 0 ? "converts them all the same, as AcceptDoubtful=1 asks"
+                                             : (doubtful == 1 ? "keeps its old rate" : "keeps their old rates"));
     if (FirstFaultStatus() == 0) {
         PrintOutput("A real run would end with status 0 and update %d currencies.\n", updated);
         return;

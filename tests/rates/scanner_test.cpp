@@ -80,21 +80,21 @@ TEST(ScanRateFile, MatchesTextsByteByByteWithoutRetestingAfterAMismatch)
 {
     Check({
         {"a mismatch resets without retesting: EUR is not in EEUR", "EEUR 1.5\n", {{"EUR", 1}}, nullptr, 0, 0,
-         "result 1\nN0 2 0\n", std::string(NotFoundIn) + "EUR\n"},
+         "result 1\nN0 2 0\n", std::string(NotFoundIn) + "EUR\n  (N0 in [defaultV])\n"},
         {"letters in either case", "the usd is 1.25\n", {{"USD", 1}}, nullptr, 0, 0, "result 0\nN0 5 1.25\n"},
         {"the lower index wins a shared completion", "USD 1.5 SD 2.5\n", {{"USD", 1}, {"SD", 1}}, nullptr, 0, 0,
          "result 0\nN0 5 1.5\nN1 5 2.5\n"},
         {"and the other is reset with the rest", "USD 1.5 SD 2.5\n", {{"SD", 1}, {"USD", 1}}, nullptr, 0, 0,
-         "result 1\nN0 5 1.5\nN1 2 0\n", std::string(NotFoundIn) + "USD\n"},
+         "result 1\nN0 5 1.5\nN1 2 0\n", std::string(NotFoundIn) + "USD\n  (N1 in [defaultV])\n"},
         {"later occurrences are ignored, the others found at their next", "A 1 A 2 B 3 A 4", {{"A", 1}, {"B", 1}},
          nullptr, 0, 0, "result 0\nN0 5 1\nN1 5 3\n"},
         {"bytes from 128 up match themselves", "caf\xE9T 3 CAF\xC9T 4\n", {{"CAF\xC9T", 1}}, nullptr, 0, 0,
          "result 0\nN0 5 4\n"},
         {"two records share one text; each takes the number at its own position", "EUR 1.1 2.2 3.3",
          {{"B", 1}, {"EUR", 2}, {"EUR", 1}}, nullptr, 0, 0,
-         "result 1\nN0 2 0\nN1 5 2.2000000000000002\nN2 5 1.1000000000000001\n", std::string(NotFoundIn) + "B\n"},
+         "result 1\nN0 2 0\nN1 5 2.2000000000000002\nN2 5 1.1000000000000001\n", std::string(NotFoundIn) + "B\n  (N0 in [defaultV])\n"},
         {"missing texts listed once in table order", "nothing here", {{"X", 1}, {"Y", 1}, {"X", 2}, {nullptr, 0}},
-         nullptr, 0, 0, "result 1\nN0 2 0\nN1 2 0\nN2 2 0\n", std::string(NotFoundIn) + "X\nY\n"},
+         nullptr, 0, 0, "result 1\nN0 2 0\nN1 2 0\nN2 2 0\n", std::string(NotFoundIn) + "X\n  (N0, N2 in [defaultV])\nY\n  (N1 in [defaultV])\n"},
         {"currencies without an entry are listed when every text was found", "X 1\n", {{nullptr, 0}, {"X", 1}, {nullptr, 0}},
          nullptr, 0, 0, "result 1\nN1 5 1\n", "Calc Entry not converted: N0\nCalc Entry not converted: N2\n"},
     });
@@ -114,19 +114,19 @@ TEST(ScanRateFile, TakesTheNthNumberAfterTheText)
         {"254 digits are accepted", "A " + digits254 + " ", {{"A", 1}}, nullptr, 0, 0,
          "result 0\nN0 5 " + std::string("7.7777777777777779e+253") + "\n"},
         {"255 digits are too long", "A 7" + digits254 + " ", {{"A", 1}}, nullptr, 0, 0, "",
-         "Numeric value too long while reading value for A\nPress any key to exit...", 5},
+         "Numeric value too long while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         {"commas do not count towards the limit", "A " + digits254.substr(0, 200) + ",,,," + digits254.substr(0, 54) + " ",
          {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 7.7777777777777779e+253\n"},
         {"a number at the very end", "A 12", {{"A", 1}}, nullptr, 0, 0, "",
-         "Unexpected end of input file while reading value for A\nPress any key to exit...", 5},
+         "Unexpected end of input file while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         {"no number after the text", "A is gone", {{"A", 1}}, nullptr, 0, 0, "",
-         "Unexpected end of input file while reading value for A\nPress any key to exit...", 5},
+         "Unexpected end of input file while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         {"too few numbers", "A 1 2 ", {{"A", 3}}, nullptr, 0, 0, "",
-         "Unexpected end of input file while reading value for A\nPress any key to exit...", 5},
+         "Unexpected end of input file while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         {"zero is refused", "A 0.00 ", {{"A", 1}}, nullptr, 0, 0, "",
-         "Illegal Numeric value (0.000000) while reading value for A\nPress any key to exit...", 5},
+         "Illegal Numeric value (0.000000) while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         {"the byte after a number is consumed", "A 1.5EUR 2\n", {{"A", 1}, {"EUR", 1}}, nullptr, 0, 0,
-         "result 1\nN0 5 1.5\nN1 2 0\n", std::string(NotFoundIn) + "EUR\n"},
+         "result 1\nN0 5 1.5\nN1 2 0\n", std::string(NotFoundIn) + "EUR\n  (N1 in [defaultV])\n"},
     });
 }
 
@@ -141,9 +141,9 @@ TEST(ScanRateFile, StartsAtTheOffsetAndAfterTheStartText)
          "Cant find start string 'AB' in file c:rates.txt\nPress any key to exit...", 4},
         {"an empty file with a start text", "", {{"D", 1}}, "X", 0, 0, "",
          "Cant find start string 'X' in file c:rates.txt\nPress any key to exit...", 4},
-        {"an empty file without one", "", {{"D", 1}}, nullptr, 0, 0, "result 1\nN0 2 0\n", std::string(NotFoundIn) + "D\n"},
+        {"an empty file without one", "", {{"D", 1}}, nullptr, 0, 0, "result 1\nN0 2 0\n", std::string(NotFoundIn) + "D\n  (N0 in [defaultV])\n"},
         {"the offset", "D 1 D 2\n", {{"D", 1}}, nullptr, 4, 0, "result 0\nN0 5 2\n"},
-        {"an offset past the end", "D 1\n", {{"D", 1}}, nullptr, 100, 0, "result 1\nN0 2 0\n", std::string(NotFoundIn) + "D\n"},
+        {"an offset past the end", "D 1\n", {{"D", 1}}, nullptr, 100, 0, "result 1\nN0 2 0\n", std::string(NotFoundIn) + "D\n  (N0 in [defaultV])\n"},
         {"an offset past the end with a start text", "D 1\n", {{"D", 1}}, "D", 100, 0, "",
          "Cant find start string 'D' in file c:rates.txt\nPress any key to exit...", 4},
     });
@@ -163,7 +163,7 @@ TEST(ScanRateFile, SkipsHtmlCommentsWhenAsked)
          "result 0\nN0 5 1\nN1 5 3\n"},
         {"progress from before a comment survives it", "A<!-- x -->Z 5\n", {{"A<!-Z", 1}}, nullptr, 0, 1, "result 0\nN0 5 5\n"},
         {"comments do not nest", "<!-- <!-- A 1 --> A 2 --> A 3\n", {{"A", 1}}, nullptr, 0, 1, "result 0\nN0 5 2\n"},
-        {"an open comment at the end", "<!-- A 1", {{"A", 1}}, nullptr, 0, 1, "result 1\nN0 2 0\n", std::string(NotFoundIn) + "A\n"},
+        {"an open comment at the end", "<!-- A 1", {{"A", 1}}, nullptr, 0, 1, "result 1\nN0 2 0\n", std::string(NotFoundIn) + "A\n  (N0 in [defaultV])\n"},
     });
 }
 
@@ -198,7 +198,7 @@ TEST(ScanRateFile, WithADecimalCommaReadsGroupedDigitsAndOneDecimalMark)
         {"the end of the file ends a number", "A 12", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 12\n"},
         {"and a mark at the very end", "A 1.", {{"A", 1}}, nullptr, 0, 0, "result 0\nN0 5 1\n"},
         {"no number after the text is still an error", "A is gone", {{"A", 1}}, nullptr, 0, 0, "",
-         "Unexpected end of input file while reading value for A\nPress any key to exit...", 5},
+         "Unexpected end of input file while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         {"the byte that ends a number is given back to the scan", "A 1,5B 2", {{"A", 1}, {"B", 1}}, nullptr, 0, 0,
          "result 0\nN0 5 1.5\nN1 5 2\n"},
         {"and a comment opening right after a number is seen", "A 1<!-- B 3 --> B 4\n", {{"A", 1}, {"B", 1}}, nullptr, 0,
@@ -206,9 +206,9 @@ TEST(ScanRateFile, WithADecimalCommaReadsGroupedDigitsAndOneDecimalMark)
         {"254 digits with group marks are accepted", "A 77" + GroupsOfThree(84, ".") + " ", {{"A", 1}}, nullptr, 0, 0,
          "result 0\nN0 5 7.7777777777777779e+253\n"},
         {"255 digits are too long", "A 7" + digits254, {{"A", 1}}, nullptr, 0, 0, "",
-         "Numeric value too long while reading value for A\nPress any key to exit...", 5},
+         "Numeric value too long while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         {"the decimal mark counts toward the limit", "A " + digits254.substr(0, 200) + ",7" + digits254.substr(0, 53),
-         {{"A", 1}}, nullptr, 0, 0, "", "Numeric value too long while reading value for A\nPress any key to exit...", 5},
+         {{"A", 1}}, nullptr, 0, 0, "", "Numeric value too long while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
     };
     // Every form of group mark between digits, and outside them.
     const std::pair<const char*, const char*> marks[] = {
@@ -252,9 +252,9 @@ TEST(ScanRateFile, WithADecimalPointReadsTheShapesOfRealLists)
         Number("a small one", "A\":1.58e-07,", "1.5800000000000001e-07"),
         Number("a decimal mark with no digit before it", "A .8517 ", "0.85170000000000001"),
         {"a minus sign makes a rate not above 0", "A -1.4626 ", {{"A", 1}}, nullptr, 0, 0, "",
-         "Illegal Numeric value (-1.462600) while reading value for A\nPress any key to exit...", 5},
+         "Illegal Numeric value (-1.462600) while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         {"also with a blank between", "A -&nbsp;2 ", {{"A", 1}}, nullptr, 0, 0, "",
-         "Illegal Numeric value (-2.000000) while reading value for A\nPress any key to exit...", 5},
+         "Illegal Numeric value (-2.000000) while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         Number("a plus sign is passed", "A +1.25 ", "1.25"),
     }, {'.'});
     Check({
@@ -276,7 +276,7 @@ TEST(ScanRateFile, APositionBelowZeroTakesANumberBeforeTheText)
             {"a number right before the text ends there", "rate 7.5USD\n", {{"USD", -1}}, nullptr, 0, 0,
              "result 0\nN0 5 7.5\n"},
             {"counted from the start text", "9 START 4 A\n", {{"A", -2}}, "START", 0, 0, "",
-             "Unexpected start of input file while reading value for A\nPress any key to exit...", 5},
+             "Unexpected start of input file while reading value for A\n  (N0 in [defaultV])\nPress any key to exit...", 5},
             {"and both ways from one text", "3 A 4 5\n", {{"A", -1}, {"A", 2}, {"A", 1}}, nullptr, 0, 0,
              "result 0\nN0 5 3\nN1 5 5\nN2 5 4\n"},
             {"numbers read after earlier texts count too", "A 2 B\n", {{"A", 1}, {"B", -1}}, nullptr, 0, 0,
@@ -285,7 +285,7 @@ TEST(ScanRateFile, APositionBelowZeroTakesANumberBeforeTheText)
             {"a run of digits too long is one number", "5 " + std::string(299, '7') + "9 USD", {{"USD", -2}},
              nullptr, 0, 0, "result 0\nN0 5 5\n"},
             {"which is too long", "5 " + std::string(299, '7') + "9 USD", {{"USD", -1}}, nullptr, 0, 0, "",
-             "Numeric value too long while reading value for USD\nPress any key to exit...", 5},
+             "Numeric value too long while reading value for USD\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         }, mode);
     }
     // Numbers and texts across the stream's blocks.
@@ -317,9 +317,9 @@ TEST(ScanRateFile, TheEndTextStopsTheScan)
                                 "<Cube time=\"1999-01-04\"><Cube USD 1.17/><Cube TRL 371830/></Cube>";
     Check({
         {"the newest day only", history, {{"USD", 1}, {"TRL", 1}}, nullptr, 0, 0,
-         "result 1\nN0 5 1.2271000000000001\nN1 2 0\n", std::string(NotFoundIn) + "TRL\n"},
+         "result 1\nN0 5 1.2271000000000001\nN1 2 0\n", std::string(NotFoundIn) + "TRL\n  (N1 in [defaultV])\n"},
         {"a number beyond the end is not taken", "USD </Cube> 2", {{"USD", 1}}, nullptr, 0, 0, "result 1\nN0 2 0\n",
-         std::string(NotFoundIn) + "USD\n"},
+         std::string(NotFoundIn) + "USD\n  (N0 in [defaultV])\n"},
         {"matched exactly", "</cube> USD 2 </Cube>", {{"USD", 1}}, nullptr, 0, 0, "result 0\nN0 5 2\n"},
         {"not there: the file's end", "USD 2 EUR 3\n", {{"USD", 1}, {"EUR", 1}}, nullptr, 0, 0, "result 0\nN0 5 2\nN1 5 3\n"},
     }, mode);
@@ -346,11 +346,11 @@ TEST(ScanRateFile, WithWholeWordsATextMatchesOnlyWhereItContinuesNoWord)
         {"so is a tag that holds it", "<title>Rates</title> ITL 1861\n", {{"ITL", 1}}, nullptr, 0, 0, "result 0\nN0 5 1861\n"},
         {"a digit continues a word", "USD1.25 USD 2\n", {{"USD", 1}}, nullptr, 0, 0, "result 0\nN0 5 2\n"},
         {"at the start and the end of the file", "EUR", {{"EUR", 1}}, nullptr, 0, 0, "",
-         "Unexpected end of input file while reading value for EUR\nPress any key to exit...", 5},
+         "Unexpected end of input file while reading value for EUR\n  (N0 in [defaultV])\nPress any key to exit...", 5},
         {"a text that begins and ends with other bytes matches anywhere", "x<td>EUR</td>y 3\n", {{"<TD>EUR</TD>", 1}},
          nullptr, 0, 0, "result 0\nN0 5 3\n"},
         {"the lower index wins among waiting texts", "$-USD 2 -USD 3\n", {{"-USD", 1}, {"$-USD", 1}}, nullptr, 0, 0,
-         "result 1\nN0 5 2\nN1 2 0\n", std::string(NotFoundIn) + "$-USD\n"},
+         "result 1\nN0 5 2\nN1 2 0\n", std::string(NotFoundIn) + "$-USD\n  (N1 in [defaultV])\n"},
         {"and the other is reset with the rest", "$-USD 2 -USD 3\n", {{"$-USD", 1}, {"-USD", 1}}, nullptr, 0, 0,
          "result 0\nN0 5 2\nN1 5 3\n"},
         {"a waiting text leaves the others to step on", "ABC-X 5 AB 1\n", {{"AB", 1}, {"ABC-X", 1}}, nullptr, 0, 0,

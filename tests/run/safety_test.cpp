@@ -320,10 +320,11 @@ TEST(Causes, AFileThatCannotBeReplacedNamesTheFileAtFaultAndWhy)
         {"a full disk at the backup", nullptr, "calc.$$T", 1, 1,
          "Unable to write to c:\\_dat\\calc.bak\nThe disk is full: c:\\_dat\\calc.$$T needed " + size + " bytes\n" + Prompt},
         {"a full disk at Calc's file", nullptr, "calc.$$T", 2, 6,
-         "Calc Entry not converted: RUPEE\nUnable to write to c:\\_dat\\calc.env\nThe disk is full: c:\\_dat\\calc.$$T needed " + size + " bytes\n" + Prompt},
+         "Calc Entry not converted: RUPEE\nPESO: 3.1 becomes 20.1734 (x6.508): check it\nUnable to write to c:\\_dat\\calc.env\nThe disk is full: c:\\_dat\\calc.$$T needed " + size + " bytes\n" + Prompt},
         {"a full disk at the configuration's save", nullptr, "kambio.$$T", 1, 0,
          "Error writing %c/kambio.cfg: the new entries were not saved\n"
-         "The disk is full: %c/kambio.$$T could not be written\nCalc Entry not converted: RUPEE\n"},
+         "The disk is full: %c/kambio.$$T could not be written\nCalc Entry not converted: RUPEE\n"
+         "PESO: 3.1 becomes 20.1734 (x6.508): check it\n"},
     };
     for (const Case& c : cases) {
         Scratch scratch;

@@ -124,7 +124,7 @@ TEST_F(TrialRun, ReportsEveryFaultOnItsLineAndEndsAsTheRealRun)
          {"     ! Unexpected end of input file while reading value for EUR",
           "     ! Numeric value too long while reading value for GBP",
           "     ! Illegal Numeric value (0.000000) while reading value for CHF"},
-         5, "Illegal Numeric value (0.000000) while reading value for CHF\n"},
+         5, "Illegal Numeric value (0.000000) while reading value for CHF\n  (CHF in [defaultV])\n"},
         {"EUR=EUR,1,1\nGBP=GBP,0,1\nCHF=CHF,0,1\n", "EUR 0.95\n",
          {"     ! More than one base currency defined: CHF"}, 3, "More than one base currency defined: CHF\n"},
         {"USD=USD,1,1\nEUR=EUR,1,1\n", "USD 1 EUR 0.95\n", {"     ! No base currency found in section default of cfg file"}, 3,

@@ -238,7 +238,7 @@ TEST_F(WholeRun, ReportsTextsNotFoundAndStillRewritesWithStatus0)
     scratch.Write(scratch.CPath("rates.txt"), std::string("EUR 0.95\n"));
     RunResult r = scratch.Run();
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "Entries in cfg file not found in c:rates.txt\nXYZ\n");
+    EXPECT_EQ(r.err, "Entries in cfg file not found in c:rates.txt\nXYZ\n  (GBP in [defaultV])\n");
     Bytes expected = env;
     PutCalcReal(&expected, Rate2At(0x0120, 1), "0.95");
     PutCalcReal(&expected, Rate1At(0x0120, 1), "0.95");
@@ -255,8 +255,9 @@ TEST_F(WholeRun, StopsBeforeRewritingOnEveryRateFileOrRateFault)
     };
     const Case cases[] = {
         {"USD=USD,0,1\nEUR=EUR,1,1\n", nullptr, 4, "Unable to open file c:rates.txt\n"},
-        {"USD=USD,0,1\nEUR=EUR,1,1\n", "EUR 0\n", 5, "Illegal Numeric value (0.000000) while reading value for EUR\n"},
-        {"USD=USD,0,1\nEUR=EUR,1,1\n", "EUR", 5, "Unexpected end of input file while reading value for EUR\n"},
+        {"USD=USD,0,1\nEUR=EUR,1,1\n", "EUR 0\n", 5,
+         "Illegal Numeric value (0.000000) while reading value for EUR\n  (EUR in [defaultV])\n"},
+        {"USD=USD,0,1\nEUR=EUR,1,1\n", "EUR", 5, "Unexpected end of input file while reading value for EUR\n  (EUR in [defaultV])\n"},
         {"USD=USD,0,1\nEUR=EUR,1,1\n", "EUR 1\n", 4, "Cant find start string 'Rates:' in file c:rates.txt\n"},
     };
     for (const Case& c : cases) {

@@ -374,6 +374,8 @@ ModelResult ModelScan(const ModelJob& given)
         } else {
             const std::string& name = ms[found].text;
             const std::vector<int>& slots = ms[found].slots;
+            // A fault's message names the entry's currency on a line of its own.
+            auto entry = [](int slot) { return "  (N" + std::to_string(slot) + " in [defaultV])\n"; };
             auto take = [&](int slot, const std::string& number) -> bool {
                 double v = strtod(job.decimalMark != 0 ? number.c_str()
                                                        : number.substr(0, number.find('.', number.find('.') + 1)).c_str(),
@@ -388,7 +390,7 @@ ModelResult ModelScan(const ModelJob& given)
                 double v = strtod(number.c_str(), nullptr);
                 char text[512];   // room for any double in %f: at most 309 digits before the point
                 snprintf(text, sizeof text, "%f", v);
-                return fail(5, "Illegal Numeric value (" + std::string(text) + ") while reading value for " + name + "\n");
+                return "Illegal Numeric value (" + std::string(text) + ") while reading value for " + name + "\n";
             };
             // The numbers before the text, for the entries at a position -N.
             size_t textStart = pos - name.size();
@@ -409,12 +411,12 @@ ModelResult ModelScan(const ModelJob& given)
                     continue;
                 size_t n = static_cast<size_t>(-position);
                 if (n > before.size())
-                    return fail(5, "Unexpected start of input file while reading value for " + name + "\n");
+                    return fail(5, "Unexpected start of input file while reading value for " + name + "\n" + entry(slot));
                 const ModelNumber& number = before[before.size() - n];
                 if (number.kind == ModelNumber::TooLong)
-                    return fail(5, "Numeric value too long while reading value for " + name + "\n");
+                    return fail(5, "Numeric value too long while reading value for " + name + "\n" + entry(slot));
                 if (!take(slot, number.text))
-                    return illegal(number.text);
+                    return fail(5, illegal(number.text) + entry(slot));
             }
             size_t watch = 0;
             bool metEnd = false;
@@ -424,13 +426,18 @@ ModelResult ModelScan(const ModelJob& given)
                     metEnd = true;
                     break;
                 }
+                // The first entry (in slot order) that wanted this number names the fault.
+                int wanting = -1;
+                for (int slot : slots)
+                    if (wanting < 0 && job.records[slot].position >= n)
+                        wanting = slot;
                 if (number.kind == ModelNumber::End)
-                    return fail(5, "Unexpected end of input file while reading value for " + name + "\n");
+                    return fail(5, "Unexpected end of input file while reading value for " + name + "\n" + entry(wanting));
                 if (number.kind == ModelNumber::TooLong)
-                    return fail(5, "Numeric value too long while reading value for " + name + "\n");
+                    return fail(5, "Numeric value too long while reading value for " + name + "\n" + entry(wanting));
                 for (int slot : slots)
                     if (job.records[slot].position == n && !take(slot, number.text))
-                        return illegal(number.text);
+                        return fail(5, illegal(number.text) + entry(slot));
                 afterWord = job.decimalMark != 0 || (pos > 0 && IsWordByte(static_cast<unsigned char>(job.file[pos - 1])));
             }
             if (metEnd)
@@ -447,8 +454,12 @@ ModelResult ModelScan(const ModelJob& given)
     if (currencies > 0) {
         err << "Entries in cfg file not found in c:rates.txt\n";
         for (size_t i = firstCurrency; i < ms.size(); i++)
-            if (ms[i].kind == 2)
-                err << ms[i].text << "\n";
+            if (ms[i].kind == 2) {
+                err << ms[i].text << "\n  (";
+                for (size_t k = 0; k < ms[i].slots.size(); k++)
+                    err << (k > 0 ? ", " : "") << "N" << ms[i].slots[k];
+                err << " in [defaultV])\n";
+            }
         return finish(1);
     }
     int result = 0;

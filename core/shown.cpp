@@ -1,0 +1,124 @@
+// Numbers as the user reads them, in the trial's report and in the run's messages alike:
+// a rate in the room a column gives it, and the change from an old rate to a new one.
+#include "core/shown.h"
+
+#include "core/format.h"
+#include "core/real.h"
+#include "core/shortest.h"
+
+#include <string.h>
+
+namespace {
+
+const int16_t MaxDigits = 17;
+
+// The characters of a decimal in plain form: n significant digits, the first of them at
+// the power of ten exponent.
+int16_t PlainLength(int16_t n, int16_t exponent)
+{
+    if (exponent < 0)
+        return static_cast<int16_t>(n - exponent + 1);
+    int16_t fraction = n > exponent + 1 ? static_cast<int16_t>(n - exponent - 1) : 0;
+    return static_cast<int16_t>(exponent + 1 + (fraction > 0 ? fraction + 1 : 0));
+}
+
+// Writes n significant digits of mantissa (17 digits) in plain form, or with a power of
+// ten when scientific.
+void WriteDigits(uint64_t mantissa, int16_t n, int16_t exponent, bool scientific, char* out)
+{
+    char digits[MaxDigits + 1];
+    for (int16_t i = MaxDigits - 1; i >= 0; i--) {
+        digits[i] = static_cast<char>('0' + mantissa % 10);
+        mantissa /= 10;
+    }
+    int16_t length = 0;
+    if (scientific) {
+        out[length++] = digits[0];
+        if (n > 1)
+            out[length++] = '.';
+        for (int16_t i = 1; i < n; i++)
+            out[length++] = digits[i];
+        FormatText(out + length, 8, "e%d", exponent);
+        return;
+    }
+    if (exponent < 0) {
+        out[length++] = '0';
+        out[length++] = '.';
+        for (int16_t i = 0; i < -exponent - 1; i++)
+            out[length++] = '0';
+    }
+    for (int16_t i = 0; i < n || i <= exponent; i++) {
+        out[length++] = i < n ? digits[i] : '0';
+        if (i == exponent && i + 1 < n)
+            out[length++] = '.';
+    }
+    out[length] = '\0';
+}
+
+}  // namespace
+
+void FormatNumber(double value, int16_t room, char* out)
+{
+    if (!RealIsPositiveFinite(value)) {
+        FormatText(out, static_cast<int16_t>(room + 1), "%.0f", value);
+        return;
+    }
+    uint64_t mantissa;
+    int16_t exponent;
+    FormShortestDecimal(value, &mantissa, &exponent);
+    int16_t n = MaxDigits;
+    for (uint64_t m = mantissa; n > 1 && m % 10 == 0; m /= 10)
+        n--;
+    bool scientific = false;
+    while (PlainLength(n, exponent) > room) {
+        int16_t fewer = exponent >= 0 ? static_cast<int16_t>(room - 1) : static_cast<int16_t>(room - 1 + exponent);
+        if (exponent >= 0 && fewer <= exponent)
+            fewer = static_cast<int16_t>(exponent + 1);   // a whole number
+        if (fewer >= n)
+            fewer = static_cast<int16_t>(n - 1);
+        if (fewer < 1 || (exponent >= 0 && exponent + 1 > room)) {
+            scientific = true;
+            n = static_cast<int16_t>(room - 6 > 1 ? room - 6 : 1);
+            if (n > MaxDigits)
+                n = MaxDigits;
+            RoundDecimal(value, n, &mantissa, &exponent);
+            break;
+        }
+        n = fewer;
+        RoundDecimal(value, n, &mantissa, &exponent);
+    }
+    WriteDigits(mantissa, n, exponent, scientific, out);
+}
+
+namespace {
+
+const int16_t FactorRoom = 5;   // characters of a factor of change on the report
+
+}  // namespace
+
+bool FormatChange(double before, double after, char* out)
+{
+    if (!RealIsPositiveFinite(before)) {
+        strcpy(out, "-");
+        return false;
+    }
+    double ratio = DivideReals(after, before);
+    bool up = RealBelow(2.0, ratio);
+    if (up || RealBelow(ratio, 0.5)) {
+        out[0] = up ? 'x' : '/';
+        FormatNumber(up ? ratio : DivideReals(1.0, ratio), FactorRoom, out + 1);
+        if (strchr(out, '.') != 0 && strchr(out, 'e') == 0) {
+            size_t length = strlen(out);   // the zeros a rounding left at the end
+            while (out[length - 1] == '0')
+                out[--length] = '\0';
+            if (out[length - 1] == '.')
+                out[--length] = '\0';
+        }
+        return true;
+    }
+    double change = MultiplyReals(SubtractReals(ratio, 1.0), 100.0);
+    FormatText(out, 16, "%s%.2f %%", RealIsPositive(change) ? "+" : "", change);
+    if (strcmp(out, "-0.00 %") == 0)
+        strcpy(out, "0.00 %");
+    return false;
+}

@@ -1,0 +1,19 @@
+// Numbers as the user reads them: a rate in the room of a column, with the shortest
+// digits that read back as it (as Calc will hold it), and the change of a rate.
+#ifndef KAMBIO_SHOWN_H
+#define KAMBIO_SHOWN_H
+
+#include <stdint.h>
+
+// The value in at most room characters (room + 1 with the terminator): the shortest
+// decimal that reads back as it when that fits, else rounded to as many digits as fit,
+// else with a power of ten. A value that is not positive and finite is written as %.0f
+// writes it.
+void FormatNumber(double value, int16_t room, char* out);
+
+// The change from before to after, in percent with two decimals ("+27.09 %"), or "-"
+// without a before; a change by more than a factor of two, either way, as that factor
+// ("x13.29", "/6.021"). Gives true for such a change. out has room for 24 characters.
+bool FormatChange(double before, double after, char* out);
+
+#endif
