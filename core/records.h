@@ -20,6 +20,9 @@ enum DoubtKind {
     DoubtInsideWord,   // the text was found inside a longer word, and stands alone further on
     DoubtOtherCase,    // the text, written in capitals, was found in another case, and in
                        // capitals further on
+    DoubtDate,         // the number is part of a date or a time of day
+    DoubtYear,         // the number is a year in a header or a title
+    DoubtTimestamp,    // the number is a timestamp, in a field named like a time
     DoubtKindCount
 };
 
@@ -56,11 +59,14 @@ struct CurrencyRecord {
     char numberContext[ContextLength + 1];
     char pageText[PageTextLength + 1];
     // Why its reading is doubtful (a DoubtKind, NoDoubt when it is not), with DoubtOtherText
-    // the slot whose text lies between, and with DoubtInsideWord or DoubtOtherCase the
-    // word the text was found in, as the page writes it.
+    // the slot whose text lies between; with DoubtInsideWord or DoubtOtherCase the word the
+    // text was found in, with DoubtDate the date, with DoubtTimestamp the field's name, as
+    // the page writes them; with a date, a year or a timestamp the position that takes the
+    // next number after it.
     int16_t doubt;
     int16_t doubtSlot;
     char doubtWord[DoubtWordLength + 1];
+    int16_t nextPosition;
 };
 
 struct JobSettings {

@@ -4,7 +4,9 @@
 
 #include "core/format.h"
 #include "core/report.h"
+#include "core/shown.h"
 #include "rates/matchers.h"
+#include "rates/numbers.h"
 
 #include <string.h>
 
@@ -50,17 +52,246 @@ bool IsOtherEntry(const CurrencyRecord* records, int16_t slot, int16_t other)
            strcmp(r->searchText, records[slot].searchText) != 0;
 }
 
+// ---- Dates, times of day, years and timestamps ----
+
+inline bool IsDigit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The digits at p, at most count of them: how many, and their value (the value of the
+// first five alone, which is all a date's group may hold).
+int16_t DigitsAt(const uint8_t* p, int16_t count, int32_t* value)
+{
+    int16_t k = 0;
+    *value = 0;
+    for (; k < count && IsDigit(p[k]); k++)
+        if (k < 5)
+            *value = *value * 10 + (p[k] - '0');
+    return k;
+}
+
+// A time of day at p: hh:mm or hh:mm:ss; its length, or 0.
+int16_t TimeLength(const uint8_t* p, int16_t count)
+{
+    int32_t hours;
+    int32_t minutes;
+    int16_t h = DigitsAt(p, count, &hours);
+    if (h == 0 || h > 2 || hours > 23 || h + 3 > count || p[h] != ':' ||
+        DigitsAt(p + h + 1, static_cast<int16_t>(count - h - 1), &minutes) != 2 || minutes > 59)
+        return 0;
+    int16_t length = static_cast<int16_t>(h + 3);
+    int32_t seconds;
+    if (length + 3 <= count && p[length] == ':' &&
+        DigitsAt(p + length + 1, static_cast<int16_t>(count - length - 1), &seconds) == 2 && seconds <= 59)
+        length = static_cast<int16_t>(length + 3);
+    return length;
+}
+
+inline bool IsYear(int32_t digits, int32_t value)
+{
+    return digits == 4 && value >= 1900 && value <= 2100;
+}
+
+inline bool IsMonth(int32_t value)
+{
+    return value >= 1 && value <= 12;
+}
+
+inline bool IsDay(int32_t value)
+{
+    return value >= 1 && value <= 31;
+}
+
+// A date at p, with a time of day after it or not, or a time alone: its length, or 0.
+int16_t DateLength(const uint8_t* p, int16_t count)
+{
+    int32_t first;
+    int16_t a = DigitsAt(p, count, &first);
+    if (a == 0 || a > 4)
+        return 0;
+    int16_t length = TimeLength(p, count);
+    if (length == 0) {
+        if (a >= count || (p[a] != '.' && p[a] != '-' && p[a] != '/'))
+            return 0;
+        uint8_t mark = p[a];
+        int32_t second;
+        int16_t b = DigitsAt(p + a + 1, static_cast<int16_t>(count - a - 1), &second);
+        if (b == 0 || b > 4)
+            return 0;
+        length = static_cast<int16_t>(a + 1 + b);
+        int32_t third = 0;
+        int16_t c = length + 1 < count && p[length] == mark
+                        ? DigitsAt(p + length + 1, static_cast<int16_t>(count - length - 1), &third)
+                        : static_cast<int16_t>(0);
+        bool day;
+        if (c > 0) {
+            // year-month-day, day.month.year or month/day/year (the year in two digits or four)
+            day = (a == 4 && b <= 2 && c <= 2 && IsMonth(second) && IsDay(third)) ||
+                  (a <= 2 && b <= 2 && (c == 2 || c == 4) &&
+                   ((IsDay(first) && IsMonth(second)) || (IsMonth(first) && IsDay(second))));
+            length = static_cast<int16_t>(length + 1 + c);
+        } else {
+            // a year and a month; two groups joined by a point are a number (18.04)
+            day = mark != '.' && ((IsYear(a, first) && b <= 2 && IsMonth(second)) ||
+                                  (IsYear(b, second) && a <= 2 && IsMonth(first)));
+        }
+        if (!day)
+            return 0;
+        if (length + 1 < count && (p[length] == 'T' || p[length] == ' ')) {
+            int16_t time = TimeLength(p + length + 1, static_cast<int16_t>(count - length - 1));
+            if (time > 0)
+                length = static_cast<int16_t>(length + 1 + time);
+        }
+    }
+    if (length < count && p[length] == 'Z')
+        length++;
+    return length < count && IsDigit(p[length]) ? static_cast<int16_t>(0) : length;
+}
+
+// The numbers a reading with that mark begins in the first count of the length bytes at
+// p; runsOn: the last of them runs on past the count bytes (into what follows a date).
+int16_t NumbersIn(const uint8_t* p, int16_t count, int16_t length, char mark, bool* runsOn)
+{
+    int16_t numbers = 0;
+    *runsOn = false;
+    for (int16_t k = 0; k < count;) {
+        if (!IsDigit(p[k])) {
+            k++;
+            continue;
+        }
+        numbers++;
+        bool marked = false;
+        while (k < length && (IsDigit(p[k]) || (mark == 0 ? p[k] == '.' || p[k] == ',' :
+                                                !marked && p[k] == static_cast<uint8_t>(mark) && k + 1 < length &&
+                                                    IsDigit(p[k + 1])))) {
+            marked = marked || (mark != 0 && p[k] == static_cast<uint8_t>(mark));
+            k++;
+        }
+        *runsOn = k > count && IsDigit(p[k - 1]);
+    }
+    return numbers;
+}
+
+// Keeps count bytes as the record's doubtWord.
+void KeepDoubtWord(CurrencyRecord* record, const uint8_t* from, int16_t count)
+{
+    int16_t kept = 0;
+    for (int16_t k = 0; k < count && kept < DoubtWordLength; k++)
+        record->doubtWord[kept++] = ShownByte(from[k]);
+    record->doubtWord[kept] = '\0';
+}
+
+// True when the name holds a word that names a time (in any case).
+bool NamesTime(const uint8_t* name, int16_t count)
+{
+    static const char* const Words[] = {"TIME", "UPDATED", "DATE", 0};
+    for (int16_t at = 0; at < count; at++)
+        for (int16_t w = 0; Words[w] != 0; w++) {
+            int16_t k = 0;
+            while (Words[w][k] != '\0' && at + k < count && UpperLetter(name[at + k]) == static_cast<uint8_t>(Words[w][k]))
+                k++;
+            if (Words[w][k] == '\0')
+                return true;
+        }
+    return false;
+}
+
+// The kinds of date a number read after its text can be part of (see doubts.h), judged
+// on a window of the page around it: the span's bytes ahead of it, then the number and
+// what follows it.
+int16_t JudgeDate(CurrencyRecord* record, const ReadingSeen* seen, char mark)
+{
+    if (seen->numberStart < 0)
+        return NoDoubt;
+    const int16_t Ahead = 16;
+    const int16_t WindowRoom = 64;
+    uint8_t window[WindowRoom];
+    int16_t from = static_cast<int16_t>(seen->numberStart > Ahead ? seen->numberStart - Ahead : 0);
+    int16_t numberEnd = static_cast<int16_t>(seen->spanLength - (mark == 0 ? 1 : 0));   // in span
+    int16_t length = 0;
+    for (int16_t k = from; k < numberEnd && length < WindowRoom; k++)
+        window[length++] = seen->span[k];
+    int16_t numberAt = static_cast<int16_t>(seen->numberStart - from);
+    int16_t afterAt = length;
+    for (int16_t k = 0; k < seen->afterLength && length < WindowRoom; k++)
+        window[length++] = seen->after[k];
+    // A date that holds the number, begun at a group of digits no digit stands before.
+    for (int16_t s = 0; s <= numberAt; s++) {
+        bool begins = IsDigit(window[s]) && (s > 0 ? !IsDigit(window[s - 1]) && window[s - 1] != '.' && window[s - 1] != ','
+                                                   : !IsDigit(from > 0 ? seen->span[from - 1] : seen->textLast));
+        if (!begins)
+            continue;
+        int16_t date = DateLength(window + s, static_cast<int16_t>(length - s));
+        if (date == 0 || s + date <= numberAt)
+            continue;
+        KeepDoubtWord(record, window + s, date);
+        bool runsOn = false;
+        int16_t left = s + date > afterAt ? NumbersIn(window + afterAt, static_cast<int16_t>(s + date - afterAt),
+                                                      static_cast<int16_t>(length - afterAt), mark, &runsOn)
+                                          : static_cast<int16_t>(0);
+        // The date's last group runs on into the next number (a list's comma read as a
+        // group mark): no position reads the number after it alone.
+        for (int16_t k = static_cast<int16_t>(s + date); k < afterAt; k++)
+            runsOn = runsOn || IsDigit(window[k]);   // the number taken holds digits past the date
+        record->nextPosition = runsOn ? static_cast<int16_t>(0) : static_cast<int16_t>(seen->position + left + 1);
+        return DoubtDate;
+    }
+    // A whole number: a year in a header or a title, or a timestamp in a field that names a time.
+    int32_t value;
+    int16_t numberLength = static_cast<int16_t>(afterAt - numberAt);
+    while (numberLength > 0 && (window[numberAt + numberLength - 1] == ',' || window[numberAt + numberLength - 1] == '.'))
+        numberLength--;   // the plain reading's marks that end a number in a list
+    if (DigitsAt(window + numberAt, numberLength, &value) != numberLength)
+        return NoDoubt;   // no whole number
+    int16_t digits = numberLength;
+    record->nextPosition = static_cast<int16_t>(seen->position + 1);
+    int16_t k = static_cast<int16_t>(seen->numberStart - 1);
+    while (k >= 0 && (seen->span[k] == ' ' || seen->span[k] == '\t'))
+        k--;
+    if (IsYear(digits, value) && k >= 0 && seen->span[k] == '>') {
+        int16_t open = k;
+        while (open >= 0 && seen->span[open] != '<')
+            open--;
+        if (open >= 0 && open + 2 < k) {
+            const uint8_t* tag = seen->span + open + 1;
+            uint8_t t0 = UpperLetter(tag[0]);
+            uint8_t t1 = UpperLetter(tag[1]);
+            bool heading = (t0 == 'H' && tag[1] >= '1' && tag[1] <= '6') || (t0 == 'T' && t1 == 'H') ||
+                           (t0 == 'T' && t1 == 'I') || (t0 == 'C' && t1 == 'A');
+            if (heading)
+                return DoubtYear;
+        }
+    }
+    if (digits != 10 && digits != 13)
+        return NoDoubt;
+    // The field's name: the word before the marks (quotes, colon, equals) ahead of it.
+    while (k >= 0 && !IsWordByte(seen->span[k]))
+        k--;
+    int16_t end = static_cast<int16_t>(k + 1);
+    while (k >= 0 && (IsWordByte(seen->span[k]) || seen->span[k] == '_'))
+        k--;
+    int16_t start = static_cast<int16_t>(k + 1);
+    if (end > start && NamesTime(seen->span + start, static_cast<int16_t>(end - start))) {
+        KeepDoubtWord(record, seen->span + start, static_cast<int16_t>(end - start));
+        return DoubtTimestamp;
+    }
+    return NoDoubt;
+}
+
 }  // namespace
 
-int16_t JudgeReadingAfter(const CurrencyRecord* records, int16_t slot, const ReadingSeen* seen, char mark,
-                          int16_t* otherSlot)
+int16_t JudgeReadingAfter(CurrencyRecord* records, int16_t slot, const ReadingSeen* seen, char mark)
 {
     int16_t before = seen->numberStart >= 0 ? seen->numberStart : seen->spanLength;
     for (int16_t other = 0; other < CalcSlotCount; other++)
         if (IsOtherEntry(records, slot, other) && HoldsAsWord(seen->span, before, seen->textLast, &records[other])) {
-            *otherSlot = other;
+            records[slot].doubtSlot = other;
             return DoubtOtherText;
         }
+    int16_t date = JudgeDate(&records[slot], seen, mark);
+    if (date != NoDoubt)
+        return date;
     if (mark == 0 && seen->numberStart >= 0) {
         int16_t i = static_cast<int16_t>(seen->numberStart - 1);
         while (i >= 0 && (seen->span[i] == ' ' || seen->span[i] == '\t' || seen->span[i] == 0xA0))
@@ -111,6 +342,24 @@ void FormDoubtReason(const CurrencyRecord* records, int16_t slot, char* out, int
                               "text hold the marks around the code there (as \"%s\" in quotes)", r->doubtWord,
                    r->searchText, r->searchText);
         break;
+    case DoubtDate:
+    case DoubtYear:
+    case DoubtTimestamp: {
+        char number[24];
+        FormatNumber(r->value, 18, number);
+        // a time of day alone has no mark but ':' between its groups
+        bool day = strchr(r->doubtWord, '.') != 0 || strchr(r->doubtWord, '-') != 0 || strchr(r->doubtWord, '/') != 0;
+        const char* what = r->doubt == DoubtDate ? (day ? "is part of the date" : "is part of the time")
+                                                 : r->doubt == DoubtYear ? "is a year, in a header or title"
+                                                                         : "is a timestamp, in the field";
+        if (r->nextPosition > 0)
+            FormatText(out, room, "%s %s%s%s; the rate is further on: try position %d", number, what,
+                       r->doubt == DoubtYear ? "" : " ", r->doubt == DoubtYear ? "" : r->doubtWord, r->nextPosition);
+        else
+            FormatText(out, room, "%s %s %s, whose digits run on into the next number: set DecimalMark=. or ,",
+                       number, what, r->doubtWord);
+        break;
+    }
     default:
         out[0] = '\0';
         break;

@@ -12,7 +12,15 @@
 //  - without WholeWords, the text was found inside a longer word (a letter or digit right
 //    before or after it), and the scanned part of the file holds it as a word further on;
 //  - the search text, written in capitals, was found in another case ("All" for ALL), and
-//    the scanned part of the file holds it in capitals, as a word, further on.
+//    the scanned part of the file holds it in capitals, as a word, further on;
+//  - the number is part of a date: two or three groups of digits joined by '.', '-' or
+//    '/' that make a day (18.04.16, 18.02.2019, 2019-02-18, 02/18/2019, 2019/02/18, a
+//    year and a month 2019-02), with a time after it or not (2019-02-18T16:00:00Z), or of
+//    a time of day (16:00); a year (1900 to 2100, a whole number) in a header or title
+//    element; or a timestamp (a whole number of 10 or 13 digits) in a field named like a
+//    time (timestamp, time, updated, date). Numbers are counted as they always are: a
+//    date's groups are numbers, and the message says which position takes the next
+//    number after the date.
 // A real run keeps the old rates of a doubtful reading and names it; AcceptDoubtful=1
 // converts it all the same, still naming it. A trial marks it on the currency's line.
 #ifndef KAMBIO_DOUBTS_H
@@ -30,13 +38,16 @@ struct ReadingSeen {
     int16_t numberStart;     // where the number begins in span; -1 when not known
     uint8_t textLast;        // the text's last byte, which stands before span
     bool inComment;          // the number lies inside an HTML comment
+    const uint8_t* after;    // the bytes after the number as far as the page is at hand
+    int16_t afterLength;
+    int16_t position;        // the number's position after the text
 };
 
-// The doubt of the reading of records[slot] after its text, by the first three rules
-// above; mark is the job's decimal mark (0: the plain reading). With DoubtOtherText,
-// *otherSlot is the slot whose text lies between. NoDoubt when there is none.
-int16_t JudgeReadingAfter(const CurrencyRecord* records, int16_t slot, const ReadingSeen* seen, char mark,
-                          int16_t* otherSlot);
+// The doubt of the reading of records[slot] after its text, by the rules above but those
+// of words and case; mark is the job's decimal mark (0: the plain reading). Sets the
+// record's doubtSlot, doubtWord and nextPosition for its message. NoDoubt when there is
+// none.
+int16_t JudgeReadingAfter(CurrencyRecord* records, int16_t slot, const ReadingSeen* seen, char mark);
 
 // The doubt of a number read before the text of records[slot], found at foundAt, the
 // number ending at numberEnd: another entry's text found between them, or the number

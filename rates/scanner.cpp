@@ -113,8 +113,10 @@ void AppendSpan(const uint8_t* from, int32_t count)
 }
 
 // The doubts a found text may still earn by what the rest of the scanned part holds
-// (DoubtInsideWord, DoubtOtherCase), by slot: confirmed or dropped once the scan is over.
+// (DoubtInsideWord, DoubtOtherCase), by slot, with the word the text stood in: confirmed
+// or dropped once the scan is over.
 int16_t pendingDoubt[CalcSlotCount];
+char pendingWord[CalcSlotCount][DoubtWordLength + 1];
 
 // ---- Reading ----
 
@@ -373,9 +375,8 @@ void NotePlaceOfText(CurrencyRecord* records, const Matcher* m, const uint8_t* t
     bool otherCase = memcmp(textStart, m->start, static_cast<size_t>(length)) != 0;
     for (int16_t k = 0; k < m->slotCount; k++) {
         int16_t slot = m->slots[k];
-        CurrencyRecord* r = &records[slot];
         int16_t doubt = inside ? static_cast<int16_t>(DoubtInsideWord)
-                               : (otherCase && r->capitalText ? static_cast<int16_t>(DoubtOtherCase)
+                               : (otherCase && records[slot].capitalText ? static_cast<int16_t>(DoubtOtherCase)
                                                               : static_cast<int16_t>(NoDoubt));
         pendingDoubt[slot] = doubt;
         if (doubt == NoDoubt)
@@ -391,8 +392,8 @@ void NotePlaceOfText(CurrencyRecord* records, const Matcher* m, const uint8_t* t
         }
         int16_t kept = 0;
         for (const uint8_t* q = from; q < to && kept < DoubtWordLength; q++)
-            r->doubtWord[kept++] = ShownByte(*q);
-        r->doubtWord[kept] = '\0';
+            pendingWord[slot][kept++] = ShownByte(*q);
+        pendingWord[slot][kept] = '\0';
     }
 }
 
@@ -509,7 +510,13 @@ void JudgeNumber(CurrencyRecord* records, int16_t slot, uint8_t textLast, int16_
     if (watch.on)
         WatchComments(stream.next);
     seen.inComment = watch.on && watch.inComment;
-    record->doubt = JudgeReadingAfter(records, slot, &seen, decimalMark, &record->doubtSlot);
+    // The page after the number (the plain reading took the byte that ends it).
+    seen.after = stream.next - (decimalMark == 0 ? 1 : 0);
+    seen.afterLength = seen.after >= stream.buffer + StreamPushBackRoom && seen.after <= stream.end
+                           ? static_cast<int16_t>(stream.end - seen.after > 32 ? 32 : stream.end - seen.after)
+                           : static_cast<int16_t>(0);
+    seen.position = record->position;
+    record->doubt = JudgeReadingAfter(records, slot, &seen, decimalMark);
     KeepNumberContext(record, textLength, seen.numberStart);
 }
 
@@ -671,8 +678,8 @@ void ConfirmPendingDoubts(CurrencyRecord* records)
     uint32_t from = NoOffset;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         CurrencyRecord* r = &records[slot];
-        if (pendingDoubt[slot] == NoDoubt || r->state != Converted || r->doubt != NoDoubt)
-            continue;
+        if (pendingDoubt[slot] == NoDoubt || r->state != Converted)
+            continue;   // (a doubt of the text, once confirmed, says more than one of the number)
         texts[count] = r->searchText;
         exact[count] = pendingDoubt[slot] == DoubtOtherCase;
         slots[count++] = slot;
@@ -701,8 +708,10 @@ void ConfirmPendingDoubts(CurrencyRecord* records)
                 double there = ConvertDecimalText(reader.text, nullptr);
                 another = RealBelow(there, r->value) || RealBelow(r->value, there);
             }
-            if (another)
+            if (another) {
                 r->doubt = pendingDoubt[slot];
+                strcpy(r->doubtWord, pendingWord[slot]);
+            }
             RemoveMatcher(found);
             ForgetMatcher(found);
             if (fed != NumberEnded)

@@ -123,6 +123,88 @@ TEST(DoubtfulReadings, ARealRunNamesThemAndKeepsTheirOldRatesAndATrialMarksThem)
     }
 }
 
+// Dates, years and timestamps, in both number modes: the number they give is held back
+// and named with the position that takes the next number after them; the same page with
+// that position reads the rate with no mark.
+TEST(DoubtfulReadings, ADateAYearOrATimestampIsNeverTakenAsARate)
+{
+    struct DateCase {
+        const char* what;
+        const char* mark;       // the DecimalMark line, or none
+        std::string page;
+        std::string text;       // DOLLAR's search text
+        int position;
+        std::string named;      // the reason's start
+        int next;               // the position the message tells, which reads the rate
+        std::string rate;
+    };
+    const DateCase cases[] = {
+        {"an RSS feed's day, d.m.yy", "", "<title>USD</title><pubDate>18.04.16</pubDate><description>334.41</description>",
+         "USD", 1, "18.04 is part of the date 18.04.16", 2, "334.41"},
+        {"the same with a decimal point", "DecimalMark=.\n",
+         "<title>USD</title><pubDate>18.04.16</pubDate><description>334.41</description>", "USD", 1,
+         "18.04 is part of the date 18.04.16", 3, "334.41"},
+        {"a national bank's day, d.m.yyyy", "", "<cc>USD</cc><exchangedate>18.02.2019</exchangedate><rate>25.1</rate>",
+         "USD", 1, "18.02 is part of the date 18.02.2019", 2, "25.1"},
+        {"a history's year, oldest first", "DecimalMark=.\n", "DATE,DEXSZUS\n1971-01-04,4.3180", "DEXSZUS", 1,
+         "1971 is part of the date 1971-01-04", 4, "4.318"},
+        {"a header, then a day in the first row", "", "DATE;EUR;USD\n2002-01-01;0.9;0.88", "EUR", 1,
+         "2002 is part of the date 2002-01-01", 4, "0.9"},
+        {"a field of a day", "DecimalMark=.\n", "\"currency_id\": \"USD\", \"period\": \"2017-07-03\", \"value\": 1.17",
+         "USD", 1, "2017 is part of the date 2017-07-03", 4, "1.17"},
+        {"a day with a time", "", "USD 2019-02-18T16:00:00Z 1.5", "USD", 2,
+         "2 is part of the date 2019-02-18T16:00:00Z", 7, "1.5"},
+        {"month/day/year", "", "USD 02/18/2019 1.5", "USD", 1, "2 is part of the date 02/18/2019", 4, "1.5"},
+        {"a time of day", "", "USD at 16:00 is 1.25", "USD", 1, "16 is part of the time 16:00", 3, "1.25"},
+        {"a year in a table's header", "", "<tr><th>USD</th><th>2024</th></tr><tr><td>1.25</td></tr>", "USD", 1,
+         "2024 is a year, in a header or title", 2, "1.25"},
+        {"a timestamp", "", "\"USD\": {\"timestamp\": 1399748450, \"rate\": 1.2}", "USD", 1,
+         "1399748450 is a timestamp, in the field timestamp", 2, "1.2"},
+    };
+    for (const DateCase& c : cases) {
+        for (bool moved : {false, true}) {
+            Scratch scratch;
+            scratch.Write(scratch.CPath("_DAT/CALC.ENV"), Env());
+            scratch.Write(scratch.CPath("rates.txt"), c.page + "\n");
+            scratch.Write(scratch.ConfigPath(), std::string("[default]\nfile=c:rates.txt\n") + c.mark +
+                                                    "[defaultV]\nDOLLAR=" + c.text + "," +
+                                                    std::to_string(moved ? c.next : c.position) + ",1\nYEN=JPY,0,1\n");
+            std::string none;
+            RunResult run = scratch.Run({}, &none);
+            RunResult trial = scratch.Run({"/T"});
+            EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
+            const std::string env = scratch.Read(scratch.CPath("_DAT/CALC.ENV"));
+            const size_t at = Rate2At(0x0120, Dollar);
+            if (moved) {
+                EXPECT_EQ(run.err.find("Not converted"), std::string::npos) << c.what << "\n" << run.err;
+                EXPECT_EQ(trial.out.find("     ! "), std::string::npos) << c.what << "\n" << trial.out;
+                EXPECT_NE(trial.out.find(" " + c.rate + "\n"), std::string::npos) << c.what << "\n" << trial.out;
+            } else {
+                const std::string message = "DOLLAR (" + c.text + "): " + c.named + "; the rate is further on: try position " +
+                                            std::to_string(c.next) + ". Not converted.\n";
+                EXPECT_NE(run.err.find(message), std::string::npos) << c.what << "\n" << run.err;
+                EXPECT_TRUE(SameBytes(env.substr(at, 14), Image(Env()).substr(at, 14))) << c.what << ": the old rate is kept";
+                EXPECT_NE(trial.out.find("     ! " + c.named.substr(0, 20)), std::string::npos) << c.what << "\n" << trial.out;
+            }
+        }
+    }
+}
+
+TEST(DoubtfulReadings, ADateWhoseDigitsRunOnIntoTheRateAsksForADecimalMark)
+{
+    Scratch scratch;
+    scratch.Write(scratch.CPath("_DAT/CALC.ENV"), Env());
+    scratch.Write(scratch.CPath("rates.txt"), std::string("DATE,DEXSZUS\n1971-01-04,4.3180\n"));
+    scratch.Write(scratch.ConfigPath(), std::string("[default]\nfile=c:rates.txt\n[defaultV]\nDOLLAR=DEXSZUS,3,1\n"
+                                                    "YEN=JPY,0,1\n"));
+    std::string none;
+    RunResult run = scratch.Run({}, &none);
+    EXPECT_NE(run.err.find("DOLLAR (DEXSZUS): 44.318 is part of the date 1971-01-04, whose digits run on into "
+                           "the next number: set DecimalMark=. or ,. Not converted.\n"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(DoubtfulReadings, AcceptDoubtfulConvertsThemAllTheSameAndStillNamesThem)
 {
     const DoubtCase& c = Cases[3];   // the minus sign
