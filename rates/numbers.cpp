@@ -38,6 +38,28 @@ inline uint8_t UpperLetter(uint8_t c)
     return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
 }
 
+// The typographic apostrophe (U+2019) in UTF-8 and as HTML writes it: a group mark as '
+// is, as Swiss lists write it.
+const char* const LongApostrophes[] = {"\xE2\x80\x99", "&#8217;", "&#X2019;", "&RSQUO;", 0};
+
+// The length of the text of the list that the count held bytes at begin, in either case;
+// 0 when none does; begun: the bytes so far begin one.
+int16_t MatchLongToken(const char* const* list, const uint8_t* at, int16_t count, bool* begun)
+{
+    for (int16_t i = 0; list[i] != 0; i++) {
+        const char* text = list[i];
+        int16_t k = 0;
+        while (k < count && text[k] != '\0' && UpperLetter(at[k]) == static_cast<uint8_t>(text[k]))
+            k++;
+        if (text[k] == '\0')
+            return k;
+        if (k == count)
+            *begun = true;
+    }
+    return 0;
+}
+
+
 inline bool IsDigitByte(int16_t c)
 {
     return c >= '0' && c <= '9';
@@ -59,21 +81,17 @@ int16_t FindToken(const NumberReader* r, bool ended, Token* kind)
     uint8_t c = at[0];
     if (c == 0xC2 || c == 0xE2 || c == '&') {
         bool begun = false;
-        for (int16_t i = 0; LongBlanks[i] != 0; i++) {
-            const char* blank = LongBlanks[i];
-            int16_t k = 0;
-            while (k < count && blank[k] != '\0' && UpperLetter(at[k]) == static_cast<uint8_t>(blank[k]))
-                k++;
-            if (blank[k] == '\0') {
-                *kind = Blank;
-                return k;
-            }
-            if (k == count)
-                begun = true;   // the bytes so far begin this blank
+        int16_t length = MatchLongToken(LongBlanks, at, count, &begun);
+        *kind = Blank;
+        if (length == 0) {
+            length = MatchLongToken(LongApostrophes, at, count, &begun);
+            *kind = Apostrophe;
         }
+        if (length > 0)
+            return length;
         if (begun && !ended)
             return 0;
-        *kind = Other;   // no blank: the byte alone, and the ones after it are read anew
+        *kind = Other;   // none of them: the byte alone, and the ones after it are read anew
         return 1;
     }
     if (IsDigitByte(c))
@@ -82,7 +100,7 @@ int16_t FindToken(const NumberReader* r, bool ended, Token* kind)
         *kind = DecimalMark;
     else if (c == (r->mark == ',' ? '.' : ','))
         *kind = OtherMark;
-    else if (c == '\'')
+    else if (c == '\'' || c == 0x92)   // 92h: the typographic apostrophe of windows-1252
         *kind = Apostrophe;
     else if (c == 0xA0 || c == 0xFF)
         *kind = Blank;

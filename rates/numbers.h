@@ -4,8 +4,8 @@
 // - the reading with a decimal mark: digits with at most one decimal mark (a digit after
 //   it; a mark with no digit before it starts the number, .5 being 0.5), digit-group marks
 //   that count only when exactly three digits follow them (the other of '.' and ',' ahead
-//   of the decimal mark only, the apostrophe, the no-break spaces as saved pages hold
-//   them), an exponent (e or E, a sign, digits) and a minus sign right before the number
+//   of the decimal mark only, the apostrophe, straight or typographic, the no-break spaces
+//   as saved pages hold them), an exponent (e or E, a sign, digits) and a minus sign right before the number
 //   (blanks between allowed); the bytes read past the number's end are given back. The
 //   HTML forms of a blank are blanks wherever they stand, so their digits start no number.
 // The reader keeps the bytes whose part it does not know yet, and gives them back when

@@ -215,7 +215,8 @@ TEST(ScanRateFile, WithADecimalCommaReadsGroupedDigitsAndOneDecimalMark)
         {"a point", "."}, {"an apostrophe", "'"}, {"a Latin-1 no-break space", "\xA0"}, {"a DOS no-break space", "\xFF"},
         {"a UTF-8 no-break space", "\xC2\xA0"}, {"a narrow no-break space", "\xE2\x80\xAF"},
         {"a thin space", "\xE2\x80\x89"}, {"&nbsp;", "&nbsp;"}, {"&#160;", "&#160;"}, {"&#xA0;", "&#xA0;"},
-        {"&#Xa0;", "&#Xa0;"},
+        {"&#Xa0;", "&#Xa0;"}, {"a typographic apostrophe", "\xE2\x80\x99"}, {"its windows-1252 byte", "\x92"},
+        {"&#8217;", "&#8217;"}, {"&#x2019;", "&#x2019;"}, {"&rsquo;", "&rsquo;"},
     };
     for (const auto& [name, mark] : marks) {
         cases.push_back(Number(std::string(name) + " between digits", std::string("A 3") + mark + "424,88889 ", "3424.8888900000002"));
