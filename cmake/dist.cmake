@@ -15,7 +15,7 @@ function(add_kambio_dist zip program guide)
   set(samples ${PROJECT_SOURCE_DIR}/examples/samples)
   # folder in the ZIP, then the sample's folder below examples/samples
   set(folders HTMLTAB html-table XMLFEED xml-feed TEXTLIST text-list CNB cnb-daily CBR cbr-daily
-      SEARCH search-page USTABLE us-table EUROPE europe-calc)
+      SEARCH search-page USTABLE us-table BOC boc-history RBA rba-history EUROPE europe-calc)
   set(commands
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dist}/SAMPLES/DEMO
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/examples/palmtop/kambio.cfg ${dist}/SAMPLES/DEMO/KAMBIO.CFG

@@ -154,6 +154,19 @@ int16_t ReadSwitch(const char* section, const char* key)
     ReportError(ExitConfigContent, "Bad %s entry in section %s: %s\n", key, section, value);
 }
 
+// True when the text is the word, its letters in any case.
+bool SameWord(const char* text, const char* word)
+{
+    for (; *word != '\0'; text++, word++)
+        if (*text != *word && *text != *word - 'a' + 'A')
+            return false;
+    return *text == '\0';
+}
+
+// The job reads a table, and its entries the last row of numbers (ReadJobSection sets them).
+bool tableJob;
+bool lastRowJob;
+
 // True when the text, after white space and a sign, begins with no digit: no offset.
 bool HoldsNoOffset(const char* text)
 {
@@ -205,6 +218,28 @@ void ReadJobSection(JobSettings* job, const char* path)
     }
     job->wholeWords = ReadSwitch(job->section, "WholeWords");
     job->acceptDoubtful = ReadSwitch(job->section, "AcceptDoubtful");
+    job->lastStart = ReadSwitch(job->section, "LastStart");
+
+    // A table: the cell separator, and which row its entries read.
+    const char* cells = LookupConfigString(job->section, "Cells", nullptr);
+    if (cells != nullptr && cells[0] != '\0') {
+        if (SameWord(cells, "tab"))
+            job->cellSeparator = '\t';
+        else if (strlen(cells) == 1 && strchr(",;|", cells[0]) != nullptr)
+            job->cellSeparator = cells[0];
+        else
+            ReportError(ExitConfigContent, "Bad Cells entry in section %s: %s\n", job->section, cells);
+    }
+    const char* row = LookupConfigString(job->section, "Row", nullptr);
+    if (row != nullptr && row[0] != '\0') {
+        if (!SameWord(row, "first") && !SameWord(row, "last"))
+            ReportError(ExitConfigContent, "Bad Row entry in section %s: %s\n", job->section, row);
+        job->lastRow = SameWord(row, "last") ? 1 : 0;
+        if (job->cellSeparator == 0)
+            ReportError(ExitConfigContent, "Row=%s in section %s reads a table: set Cells= too\n", row, job->section);
+    }
+    tableJob = job->cellSeparator != 0;
+    lastRowJob = job->lastRow != 0;
 }
 
 // The factor field: a decimal number, or "/N" (N a decimal number, 1 when left out) for
@@ -237,6 +272,13 @@ const char* ReadEntryFields(CurrencyRecord* record, const Fields* fields)
     if (record->searchText == nullptr || fields->count < 2)
         return BadlyFormed;
     record->capitalText = WrittenInCapitals(fields->field[0]);
+    // The position "column" (a word, which no digit reads): the table's column its text heads.
+    const char* word = fields->field[1];
+    while (IsTextSpace(*word))
+        word++;
+    record->byColumn = SameWord(word, "column");
+    if (record->byColumn && !tableJob)
+        return "Position column needs Cells= in the job section, which reads the file as a table: cfg entry %s\n";
     // -1 to -NumbersBeforeLimit, written with the sign: a number before the text.
     int32_t position = ReadDecimalInteger(fields->field[1]);
     bool before = position < 0 && position >= -1L * NumbersBeforeLimit && !HoldsNoOffset(fields->field[1]);
@@ -247,10 +289,12 @@ const char* ReadEntryFields(CurrencyRecord* record, const Fields* fields)
         return "Position value must be from -8 to -1 for a number before the text in cfg entry %s\n";
     if (record->position < 0 && !(before && minus))
         return "Postion value must be > 0 for cfg entry %s\n";
+    if (record->position < 0 && lastRowJob)
+        return "With Row=last a position counts the row's cells from its first: it must be above 0 in cfg entry %s\n";
     if (fields->count < 3)
         return "Missing multiplication factor in cfg entry %s\n";
     record->factor = ReadFactor(fields->field[2], &record->reversed);
-    if (record->reversed && record->position == 0)
+    if (record->reversed && record->position == 0 && !record->byColumn)
         return "The base currency cannot have a /N factor in cfg entry %s\n";
     if (!RealIsPositive(record->factor))
         return " Multiplication Factor must be greater than 0.0 in cfg entry %s\n";
@@ -267,13 +311,14 @@ void ReadCurrencyEntry(CurrencyRecord* records, int16_t slot, const char* value,
     Fields fields;
     SplitFields(value, &fields);
     const char* fault = ReadEntryFields(record, &fields);
-    if (fault == nullptr && record->position == 0 && *base >= 0 && strcmp(records[*base].name, record->name) != 0)
+    bool isBase = record->position == 0 && !record->byColumn;
+    if (fault == nullptr && isBase && *base >= 0 && strcmp(records[*base].name, record->name) != 0)
         fault = "More than one base currency defined: %s\n";
     if (fault != nullptr) {
         char text[TextLineLimit + 1];
         FormEntryText(value, &fields, text, sizeof text);
         ReportFault(slot, ExitConfigContent, fault, text);
-    } else if (record->position != 0) {
+    } else if (!isBase) {
         record->state = Configured;
     } else {
         if (*base < 0)
@@ -424,6 +469,7 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
         CurrencyRecord* record = &records[slot];
         record->placeholder = false;
         record->capitalText = false;
+        record->byColumn = false;
         record->entryLine = 0;
         record->laterEntryLine = 0;
         if (record->state != InCalc)

@@ -14,6 +14,9 @@ void InitJobSettings(JobSettings* job)
     job->wholeWords = 0;
     job->endText = nullptr;
     job->acceptDoubtful = 0;
+    job->cellSeparator = 0;
+    job->lastRow = 0;
+    job->lastStart = 0;
 }
 
 void ReleaseCurrencies(CurrencyRecord* records)

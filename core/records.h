@@ -23,6 +23,13 @@ enum DoubtKind {
     DoubtDate,         // the number is part of a date or a time of day
     DoubtYear,         // the number is a year in a header or a title
     DoubtTimestamp,    // the number is a timestamp, in a field named like a time
+    // A table's missing values (from here on): no number was read, and none is converted.
+    DoubtEmptyCell,    // the entry's cell is empty
+    DoubtNotANumber,   // the entry's cell holds something else than one number
+    DoubtCommaCell,    // without a decimal mark, the cell's comma groups no three digits
+    DoubtNoCell,       // the row ends before the entry's cell
+    DoubtLongRow,      // the entry's cell lies past what a row holds of a long line
+    DoubtNoRow,        // no row below the entry's header holds a number
     DoubtKindCount
 };
 
@@ -41,7 +48,8 @@ struct CurrencyRecord {
     double rate2;                    // the slot's value in Calc's second rate table
     char* searchText;                // owned, upper-cased; none until the settings set it
     int16_t position;                // which number after the search text (-N: the N-th
-                                     // before it); 0 marks the base
+                                     // before it); 0 marks the base (unless byColumn)
+    bool byColumn;                   // a table's entry by column: the column its text heads
     double factor;                   // multiplication factor, greater than 0; when reversed,
                                      // the amount of this currency the number prices
     bool reversed;                   // the number read is the base's price of factor units
@@ -67,6 +75,10 @@ struct CurrencyRecord {
     int16_t doubtSlot;
     char doubtWord[DoubtWordLength + 1];
     int16_t nextPosition;
+    // A table's cell taken (or missing): its column (1: the first) and the file offset of
+    // its row; the row's first cell is the doubtWord of a missing value.
+    int16_t cellColumn;
+    uint32_t rowAt;
 };
 
 struct JobSettings {
@@ -80,6 +92,10 @@ struct JobSettings {
     int16_t wholeWords;    // nonzero: a search text matches only where it continues no word
     char* endText;         // owned: the text at which the scan stops, or none
     int16_t acceptDoubtful;   // nonzero: a doubtful reading is converted all the same (and named)
+    char cellSeparator;    // ',', ';', '|' or '\t': the file is read as a table of cells
+                           // split at it; 0: as a page
+    int16_t lastRow;       // nonzero (Row=last): a table's entries read its last row of numbers
+    int16_t lastStart;     // nonzero: the scan starts after the start text's last occurrence
 };
 
 // Sets every field to its initial value.

@@ -83,6 +83,16 @@ const int16_t StreamPushBackRoom = KAMBIO_STREAM_PUSH_BACK;
 const uint32_t LastFileOffset = 0xFFFFFFFEUL;
 const uint32_t NoOffset = 0xFFFFFFFFUL;
 
+// ---- A table's rows (the job's Cells) ----
+
+// Bytes of a line a table keeps as its row: a longer line is read as far as this, and
+// named. 64 to 16,384.
+#ifndef KAMBIO_ROW_ROOM
+#define KAMBIO_ROW_ROOM 2048
+#endif
+const int16_t RowRoom = KAMBIO_ROW_ROOM;
+const int16_t RowCellLimit = 256;   // cells a row holds; the ones past them are not read
+
 // ---- The scanner's step cache ----
 
 // States the scanner remembers the steps of, the unknown one included: 4 to 256 (the two
@@ -111,6 +121,7 @@ static_assert(KAMBIO_STREAM_LEAST >= 8 && static_cast<long>(KAMBIO_STREAM_LEAST)
 static_assert(KAMBIO_STREAM_BUFFER >= KAMBIO_STREAM_LEAST && KAMBIO_STREAM_BUFFER <= 65536L,
               "KAMBIO_STREAM_BUFFER: the least block to 65,536");
 static_assert(KAMBIO_CONFIG_REST >= 1 && static_cast<long>(KAMBIO_CONFIG_REST) <= 32767L, "KAMBIO_CONFIG_REST: 1 to 32,767");
+static_assert(KAMBIO_ROW_ROOM >= 64 && static_cast<long>(KAMBIO_ROW_ROOM) <= 16384L, "KAMBIO_ROW_ROOM: 64 to 16,384");
 static_assert(KAMBIO_SCAN_STATES >= 4 && KAMBIO_SCAN_STATES <= 256, "KAMBIO_SCAN_STATES: 4 to 256");
 static_assert(KAMBIO_SCAN_SPLIT >= 64 && static_cast<long>(KAMBIO_SCAN_SPLIT) <= 65536L, "KAMBIO_SCAN_SPLIT: 64 to 65,536");
 

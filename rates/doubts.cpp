@@ -12,11 +12,6 @@
 
 namespace {
 
-inline uint8_t UpperLetter(uint8_t c)
-{
-    return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-
 // True when the slot's search text stands in the bytes as a word: in any case (in its
 // own, when it is written in capitals), neither begun nor continued by a letter or digit
 // where it begins or ends with one. before is the byte ahead of the bytes.
@@ -360,10 +355,51 @@ void FormDoubtReason(const CurrencyRecord* records, int16_t slot, char* out, int
                        number, what, r->doubtWord);
         break;
     }
+    case DoubtEmptyCell:
+    case DoubtNotANumber:
+    case DoubtCommaCell:
+    case DoubtNoCell:
+    case DoubtLongRow:
+    case DoubtNoRow: {
+        // The row, by its first cell (as a history names its day), or by where it begins.
+        char row[DoubtWordLength + 24];
+        if (r->doubtWord[0] != '\0')
+            FormatText(row, sizeof row, "that begins %s", r->doubtWord);
+        else
+            FormatText(row, sizeof row, "at byte %lu", static_cast<unsigned long>(r->rowAt));
+        const char* none = "the page gives no rate there";
+        if (r->doubt == DoubtEmptyCell)
+            FormatText(out, room, "the cell in column %d of the row %s is empty: %s", r->cellColumn, row, none);
+        else if (r->doubt == DoubtNotANumber)
+            FormatText(out, room, "the cell in column %d of the row %s holds %s, which is not one number: %s",
+                       r->cellColumn, row, r->pageText, none);
+        else if (r->doubt == DoubtCommaCell)
+            FormatText(out, room, "the cell in column %d of the row %s holds %s, whose comma groups no three digits: "
+                                  "set DecimalMark=, (or DecimalMark=.)", r->cellColumn, row, r->pageText);
+        else if (r->doubt == DoubtLongRow)
+            FormatText(out, room, "the row %s is longer than %d characters, and column %d lies past them", row,
+                       RowRoom, r->cellColumn);
+        else if (r->doubt == DoubtNoCell && !r->byColumn && r->cellColumn < 1)
+            FormatText(out, room, "the row %s holds no cell at position %d from the text", row, r->position);
+        else if (r->doubt == DoubtNoCell)
+            FormatText(out, room, "the row %s ends before column %d: %s", row, r->cellColumn, none);
+        else if (r->byColumn)
+            FormatText(out, room, "no row below its header holds a number in column %d: the page gives no rate",
+                       r->cellColumn);
+        else
+            FormatText(out, room, "no row of the table holds a number in column %d: the page gives no rate",
+                       r->cellColumn);
+        break;
+    }
     default:
         out[0] = '\0';
         break;
     }
+}
+
+bool IsMissingValue(const CurrencyRecord* record)
+{
+    return record->state == Configured && record->doubt >= DoubtEmptyCell;
 }
 
 void HoldBackDoubtfulReadings(CurrencyRecord* records, const JobSettings* job)
@@ -372,13 +408,15 @@ void HoldBackDoubtfulReadings(CurrencyRecord* records, const JobSettings* job)
         return;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         CurrencyRecord* r = &records[slot];
-        if (r->state != Converted || r->doubt == NoDoubt)
+        bool missing = IsMissingValue(r);
+        if (!missing && (r->state != Converted || r->doubt == NoDoubt))
             continue;
+        bool accepted = !missing && job->acceptDoubtful != 0;
         char reason[MessageRoom];
         FormDoubtReason(records, slot, reason, MessageRoom);
         ReportWarning("%s (%s): %s. %s\n", r->name, r->searchText, reason,
-                      job->acceptDoubtful != 0 ? "Converted, as AcceptDoubtful=1 asks." : "Not converted.");
-        if (job->acceptDoubtful == 0)
+                      accepted ? "Converted, as AcceptDoubtful=1 asks." : "Not converted.");
+        if (!accepted)
             r->state = Configured;
     }
 }

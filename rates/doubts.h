@@ -60,9 +60,14 @@ int16_t JudgeReadingBefore(const CurrencyRecord* records, int16_t slot, uint32_t
 // (JPY): is USD's value missing? Check it with KAMBIO /T").
 void FormDoubtReason(const CurrencyRecord* records, int16_t slot, char* out, int16_t room);
 
-// After a real run's scan: names every doubtful reading on the error stream, and, unless
-// the job accepts them, leaves each such currency its old rates (it is no longer
-// Converted). A trial does nothing here: its report shows them.
+// True for a table's entry whose value is missing (an empty cell, one that is not one
+// number, no cell, no row of numbers): it was not converted, whatever the job accepts.
+bool IsMissingValue(const CurrencyRecord* record);
+
+// After a real run's scan: names every doubtful reading and every missing value on the
+// error stream, and, unless the job accepts doubtful readings, leaves each such currency
+// its old rates (it is no longer Converted). A trial does nothing here: its report shows
+// them.
 void HoldBackDoubtfulReadings(CurrencyRecord* records, const JobSettings* job);
 
 #endif

@@ -33,11 +33,6 @@ enum Token { Digit, DecimalMark, OtherMark, Apostrophe, Blank, Space, MinusSign,
 const char* const LongBlanks[] = {"\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89", "&NBSP;", "&#160;", "&#XA0;",
                                   "&#8239;", "&#X202F;", "&#8201;", "&THINSP;", "&NNBSP;", 0};
 
-inline uint8_t UpperLetter(uint8_t c)
-{
-    return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-
 // The typographic apostrophe (U+2019) in UTF-8 and as HTML writes it: a group mark as '
 // is, as Swiss lists write it.
 const char* const LongApostrophes[] = {"\xE2\x80\x99", "&#8217;", "&#X2019;", "&RSQUO;", 0};

@@ -68,6 +68,12 @@ int32_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int32_t
 // for an end text.
 int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count);
 
+// A byte of the page with a letter a to z made a capital: letters match in either case.
+inline uint8_t UpperLetter(uint8_t c)
+{
+    return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+
 // A byte of the page as the trial shows it: line ends and tabs as blanks, and the bytes a
 // screen may not show (controls, and from 7Fh up) as '~'.
 inline char ShownByte(uint8_t byte)

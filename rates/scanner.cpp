@@ -13,6 +13,8 @@
 #include "rates/matchers.h"
 #include "rates/numbers.h"
 #include "rates/stepcache.h"
+#include "rates/table.h"
+#include "rates/values.h"
 #include "core/decimal.h"
 #include "core/format.h"
 #include "core/real.h"
@@ -442,24 +444,6 @@ NumberFeed ReadNextNumber(bool first)
     return NumberEnded;
 }
 
-// A message about an entry's reading is followed by a line naming its Calc currency and
-// where its entry stands: "  (DOLLAR in [defaultV])". (A trial shows the message on the
-// currency's own line.)
-
-// Gives the record the number's value and page text; a value not above 0 is a fault.
-bool TakeValue(CurrencyRecord* record, int16_t slot, const char* text, const char* page)
-{
-    strcpy(record->pageText, page);
-    record->value = ConvertDecimalText(text, nullptr);
-    if (!RealIsPositive(record->value)) {
-        ReportFault(slot, ExitRateNumber, "Illegal Numeric value (%lf) while reading value for %s\n  (%s in [%s])\n",
-                    record->value, record->searchText, record->name, valuesSection);
-        return false;
-    }
-    record->state = Converted;
-    return true;
-}
-
 // The fault of a reading that did not end in a number, for each slot given.
 void ReportReadingFault(NumberFeed fed, const CurrencyRecord* record, int16_t slot)
 {
@@ -471,26 +455,49 @@ void ReportReadingFault(NumberFeed fed, const CurrencyRecord* record, int16_t sl
                     record->searchText, record->name, valuesSection);
 }
 
-// Reads up to and including the last character of the start text, then gives that
-// character back so that the scan sees it first. The byte before it tells whether the
-// scan's first byte follows a word.
-void FindStartText(const JobSettings* job)
+// Reads up to and including the last character of the start text (with LastStart, of its
+// last occurrence in the file), then gives that character back so that the scan sees it
+// first. The byte before it tells whether the scan's first byte follows a word. Gives the
+// file offset of the start text's first character when that begins a line (a line end,
+// or the file's start, before it), else NoOffset.
+uint32_t FindStartText(const JobSettings* job)
 {
     const char* expected = job->startText;
     int16_t c = EndOfStream;
-    int16_t before = EndOfStream;
-    while (*expected != '\0') {
-        before = c;
+    int16_t before = job->startOffset == 0 ? '\n' : EndOfStream;   // the byte before c
+    uint32_t beganAt = NoOffset;   // the first character of the text being matched, when it begins a line
+    uint32_t lineAt = NoOffset;    // of the occurrence found
+    uint32_t lastAt = NoOffset;    // the file offset of the last character of the last occurrence
+    int16_t lastBefore = EndOfStream;
+    for (;;) {
+        if (c != EndOfStream)
+            before = c;
         c = ReadPageByte();
         if (c == EndOfStream)
-            ReportError(ExitRateFile, "Cant find start string '%s' in file %s\n", job->startText, job->dataFile);
+            break;
+        if (expected == job->startText)
+            beganAt = before == '\n' || before == '\r' ? StreamOffsetOf(&stream, stream.next - 1) : NoOffset;
         if (static_cast<uint8_t>(*expected) == c)
             expected++;
         else
             expected = job->startText;
+        if (*expected != '\0')
+            continue;
+        lineAt = beganAt;
+        lastBefore = expected - job->startText >= 2 ? static_cast<uint8_t>(expected[-2]) : before;
+        if (job->lastStart == 0)
+            break;
+        lastAt = StreamOffsetOf(&stream, stream.next - 1);
+        expected = job->startText;
     }
-    PushBackStreamByte(&stream, c);
-    matcherTable.afterWord = before != EndOfStream && IsWordByte(static_cast<uint8_t>(before));
+    if (c == EndOfStream && lastAt == NoOffset)
+        ReportError(ExitRateFile, "Cant find start string '%s' in file %s\n", job->startText, job->dataFile);
+    if (c != EndOfStream)
+        PushBackStreamByte(&stream, c);
+    else if (!SeekByteStream(&stream, lastAt))
+        ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
+    matcherTable.afterWord = lastBefore != EndOfStream && IsWordByte(static_cast<uint8_t>(lastBefore));
+    return lineAt;
 }
 
 // Judges the number just read after the slot's text (see doubts.h), by the bytes the
@@ -570,7 +577,7 @@ bool ConvertFound(CurrencyRecord* records, int16_t found)
             else if (number->tooLong)
                 ReportFault(slot, ExitRateNumber, "Numeric value too long while reading value for %s\n  (%s in [%s])\n",
                             record->searchText, record->name, valuesSection);
-            else if (TakeValue(record, slot, number->text, number->page))
+            else if (TakeValue(record, slot, number->text, number->page, valuesSection))
                 record->doubt = JudgeReadingBefore(records, slot, number->endAt, number->inComment, &record->doubtSlot);
         }
     }
@@ -585,7 +592,7 @@ bool ConvertFound(CurrencyRecord* records, int16_t found)
                 record->foundAt = NoOffset;   // its number would lie beyond the end
             else if (fed != NumberEnded)
                 ReportReadingFault(fed, record, slot);
-            else if (record->position == n && TakeValue(record, slot, reader.text, reader.page))
+            else if (record->position == n && TakeValue(record, slot, reader.text, reader.page, valuesSection))
                 JudgeNumber(records, slot, static_cast<uint8_t>(m->start[length - 1]), length);
         }
         if (fed == NumberMetEnd)
@@ -721,6 +728,18 @@ void ConfirmPendingDoubts(CurrencyRecord* records)
     stream.failed = failed;
 }
 
+// True when the file's byte at offset begins a line: the file's start, or after a line end.
+// The stream is left at offset.
+bool StartsLine(int32_t offset)
+{
+    if (offset == 0)
+        return true;
+    if (!SeekByteStream(&stream, static_cast<uint32_t>(offset - 1)))
+        ReportError(ExitRateFile, "Error reading file %s\n", dataFile);
+    int16_t c = ReadPageByte();
+    return c == '\n' || c == '\r';
+}
+
 }  // namespace
 
 int16_t RateFileEncoding()
@@ -751,12 +770,21 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     watch.inComment = false;
     watch.progress = 0;
     WatchFromBlockStart();
+    uint32_t lineAt = NoOffset;
     if (job->startText != nullptr)
-        FindStartText(job);
-    watch.to = stream.next;   // the comments before the scan's start are none of its business
-    StartPassed(records);
-    ScanMatchers(records);
-    ConfirmPendingDoubts(records);
+        lineAt = FindStartText(job);
+    if (job->cellSeparator != 0) {
+        // A table reads whole lines: from the start text's own when it begins one.
+        bool atLineStart = job->startText == nullptr ? StartsLine(job->startOffset) : lineAt != NoOffset;
+        if (lineAt != NoOffset && !SeekByteStream(&stream, lineAt))
+            ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
+        ReadTable(&stream, job, records, valuesSection, atLineStart);
+    } else {
+        watch.to = stream.next;   // the comments before the scan's start are none of its business
+        StartPassed(records);
+        ScanMatchers(records);
+        ConfirmPendingDoubts(records);
+    }
     if (!CloseByteStream(&stream))
         ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
 

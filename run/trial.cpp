@@ -11,6 +11,7 @@
 #include "core/shown.h"
 #include "rates/doubts.h"
 #include "rates/scanner.h"
+#include "rates/table.h"
 
 #include <string.h>
 
@@ -118,7 +119,7 @@ bool PrintCurrencyLines(const CurrencyRecord* records, int16_t slot, double oldR
         PrintOutput("     the number taken: |%.39s|\n", r->numberContext);
     if (fault != nullptr)
         PrintFaultLine(fault);
-    else if (r->state == Converted && r->doubt != NoDoubt)
+    else if ((r->state == Converted && r->doubt != NoDoubt) || IsMissingValue(r))
         PrintDoubtLines(records, slot);
     return marked;
 }
@@ -171,13 +172,35 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
         PrintOutput(", after \"%s\"", job->startText);
     if (job->endText != nullptr)
         PrintOutput(", up to \"%s\"", job->endText);
-    PrintOutput("\nReading        HTML comments %s", job->skipComments != 0 ? "skipped" : "read");
+    if (job->cellSeparator != 0) {
+        if (job->cellSeparator == '\t')
+            PrintOutput("\nReading        a table, cells split at tabs");
+        else
+            PrintOutput("\nReading        a table, cells split at '%c'", job->cellSeparator);
+    } else {
+        PrintOutput("\nReading        HTML comments %s", job->skipComments != 0 ? "skipped" : "read");
+    }
+    if (job->lastStart != 0 && job->startText != nullptr)
+        PrintOutput(", from the start text's last occurrence");
     if (job->decimalMark != 0)
         PrintOutput(", decimal mark '%c'", job->decimalMark);
     else
         PrintOutput(", commas dropped from numbers");
     if (job->wholeWords != 0)
         PrintOutput(", whole words");
+    if (job->cellSeparator != 0) {
+        // The row a table's entries read.
+        uint32_t rowAt;
+        char label[DoubtWordLength + 1];
+        if (job->lastRow == 0)
+            PrintOutput("\nRows           the first row of numbers below each header, or after each text");
+        else if (!TableChosenRow(&rowAt, label))
+            PrintOutput("\nRows           the last row of numbers: none");
+        else if (label[0] != '\0')
+            PrintOutput("\nRows           the last row of numbers, at byte %lu: %s", static_cast<unsigned long>(rowAt), label);
+        else
+            PrintOutput("\nRows           the last row of numbers, at byte %lu", static_cast<unsigned long>(rowAt));
+    }
     PrintOutput("\n\nSlot Calc name      Search text     Found at  Page text          Value taken\n"
                 "     Page around the text       Old rate2          New rate2          Change\n");
     int16_t base = 0;
@@ -189,6 +212,7 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
     int16_t updated = 0;
     int16_t marked = 0;
     int16_t doubtful = 0;
+    int16_t missing = 0;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         const CurrencyRecord* r = &records[slot];
         if (r->state == Empty)
@@ -202,6 +226,8 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
             bool doubted = r->state == Converted && KeptFault(slot) == nullptr && r->doubt != NoDoubt;
             if (doubted)
                 doubtful++;
+            if (IsMissingValue(r))
+                missing++;
             if (r->state == Converted && KeptFault(slot) == nullptr && (!doubted || job->acceptDoubtful != 0))
                 updated++;
         }
@@ -224,6 +250,9 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
         PrintOutput("%d %s doubtful (!): a real run %s.\n", doubtful, doubtful == 1 ? "reading is" : "readings are",
                     job->acceptDoubtful != 0 ? "converts them all the same, as AcceptDoubtful=1 asks"
                                              : (doubtful == 1 ? "keeps its old rate" : "keeps their old rates"));
+    if (missing > 0)
+        PrintOutput("%d %s missing in the table (!): a real run keeps %s.\n", missing,
+                    missing == 1 ? "value is" : "values are", missing == 1 ? "its old rate" : "their old rates");
     if (FirstFaultStatus() == 0) {
         PrintOutput("A real run would end with status 0 and update %d currencies.\n", updated);
         return;

@@ -149,6 +149,8 @@ update_case xml "$top/examples/samples/xml-feed/KAMBIO.CFG" "$top/examples/sampl
 update_case text "$top/examples/samples/text-list/KAMBIO.CFG" "$top/examples/samples/text-list/KURSE.TXT" KURSE.TXT yes
 update_case cnb "$top/examples/samples/cnb-daily/KAMBIO.CFG" "$top/examples/samples/cnb-daily/KURZY.TXT" KURZY.TXT yes \
     "$top/examples/samples/europe-calc/CALC.ENV"
+update_case boc "$top/examples/samples/boc-history/KAMBIO.CFG" "$top/examples/samples/boc-history/FXDAILY.CSV" FXDAILY.CSV yes
+update_case rba "$top/examples/samples/rba-history/KAMBIO.CFG" "$top/examples/samples/rba-history/F111.CSV" F111.CSV no
 
 # 4. Answers read from redirected input add entries, as on the host.
 drive=$work/answers

@@ -252,7 +252,9 @@ TEST(DoubtfulReadings, NoneInTheSamplesOrTheDemoAsShipped)
                               {"us-table", "palmtop/c/_DAT/CALC.ENV"},
                               {"cnb-daily", "samples/europe-calc/CALC.ENV"},
                               {"cbr-daily", "samples/europe-calc/CALC.ENV"},
-                              {"search-page", "samples/europe-calc/CALC.ENV"}};
+                              {"search-page", "samples/europe-calc/CALC.ENV"},
+                              {"boc-history", "palmtop/c/_DAT/CALC.ENV"},
+                              {"rba-history", "palmtop/c/_DAT/CALC.ENV"}};
     for (const Sample& s : samples) {
         Scratch scratch;
         scratch.Write(scratch.CPath("_DAT/CALC.ENV"), ReadFile(Examples + "/" + s.env));

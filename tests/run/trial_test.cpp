@@ -206,6 +206,8 @@ TEST(Trial, ItsNumbersAreTheRatesARealRunWritesForEverySample)
         {"samples/cbr-daily", "samples/cbr-daily/CBRDAILY.XML", "rates/cbrdaily.xml", "samples/europe-calc/CALC.ENV"},
         {"samples/search-page", "samples/search-page/SEARCH.HTM", "rates/search.htm", "samples/europe-calc/CALC.ENV"},
         {"samples/us-table", "samples/us-table/H10.TXT", "rates/h10.txt"},
+        {"samples/boc-history", "samples/boc-history/FXDAILY.CSV", "rates/fxdaily.csv"},
+        {"samples/rba-history", "samples/rba-history/F111.CSV", "rates/f111.csv"},
     };
     for (const Sample& s : samples) {
         Scratch scratch;
