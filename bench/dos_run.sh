@@ -29,10 +29,11 @@ dosbox_run() {   # cycles, batch lines...
 }
 field() { tr -d '\r' < "$drive/TICKS.TXT" | awk "{print \$$1}"; }
 
-# A drive with the bench page of the given size in megabytes.
+# A drive with the bench page of the given size in megabytes (--table after it: a CSV
+# history read as a table).
 make_drive() {
     rm -rf "$drive" "$work/page"
-    python3 "$top/bench/make_bench_drive.py" "$work/page" "$1"
+    python3 "$top/bench/make_bench_drive.py" "$work/page" "$@"
     mkdir -p "$drive"
     cp -R "$work/page/c/." "$drive/"
     cp "$work/page/kambio.cfg" "$drive/KAMBIO.CFG"
@@ -73,6 +74,18 @@ make_drive 0.3
 measure 2000 "full update of the bench page"
 read -r big big_bytes < "$work/last"
 python3 -c "print('the scan: %.2f instructions a page byte (the two runs\' difference over their pages\' difference)' % (($big - $small) / ($big_bytes - $small_bytes)))"
+
+# The start text's last occurrence (LastStart=1): the archive's tables come every 25
+# rows, and the scan starts at the day's, near the end.
+sed -i "s|^start=0\r\$|start=0,<table class=\r\nLastStart=1\r|" "$drive/KAMBIO.CFG"
+measure 2000 "full update of the bench page, LastStart=1"
+read -r last last_bytes < "$work/last"
+python3 -c "print('LastStart=1: %.2f instructions a page byte' % (($last - $small) / ($last_bytes - $small_bytes)))"
+make_drive 0.3 --table
+measure 2000 "full update of a CSV history as large, Cells=, Row=last"
+read -r table table_bytes < "$work/last"
+python3 -c "print('the table: %.2f instructions a page byte' % (($table - $small) / ($table_bytes - $small_bytes)))"
+make_drive 0.3
 
 # The least free memory: 8 KB steps down from 160 KB until the update fails.
 least=none

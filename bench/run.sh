@@ -24,11 +24,13 @@ PY
 if command -v valgrind >/dev/null 2>&1; then
     # The configuration as written, then with one of the settings that change the scan: a
     # decimal mark, whole words, an end text the page lacks (the whole page is scanned),
-    # and one currency's number taken before its text.
-    for extra in "" "DecimalMark=." "WholeWords=1" "end=</nowhere>" "JPY=JPY,-1,1"; do
+    # one currency's number taken before its text, and the start text's last occurrence
+    # (the archive's tables come every 25 rows; the last is the day's, near the end).
+    for extra in "" "DecimalMark=." "WholeWords=1" "end=</nowhere>" "JPY=JPY,-1,1" "LastStart=1"; do
         cp "$work/CALC.ORIG" "$work/c/_DAT/CALC.ENV"
         case "$extra" in
             JPY=*) sed "s/^JPY=JPY,1,1\r\$/$extra\r/" "$work/kambio.cfg" >"$work/prog/kambio.cfg" ;;
+            LastStart=*) sed "s|^start=0\r\$|start=0,<table class=\r\n$extra\r|" "$work/kambio.cfg" >"$work/prog/kambio.cfg" ;;
             *) sed "s|^start=0\r\$|start=0\r\n$extra\r|" "$work/kambio.cfg" >"$work/prog/kambio.cfg" ;;
         esac
         KAMBIO_DRIVE_C="$work/c" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
@@ -36,4 +38,14 @@ if command -v valgrind >/dev/null 2>&1; then
         total=$(grep -E '^(summary|totals):' "$work/callgrind.out" | head -1 | awk '{print $2}')
         echo "whole run under callgrind${extra:+, $extra}: $total instructions, $(python3 -c "print('%.2f' % ($total / $bytes))") per byte"
     done
+
+    # The same size of page as a table: a CSV history read by column, the last row.
+    rm -rf "$work/table"
+    python3 "$top/bench/make_bench_drive.py" "$work/table" "$size" --table
+    cp "$work/table/kambio.cfg" "$work/prog/kambio.cfg"
+    tbytes=$(stat -c %s "$work/table/c/RATES/BIG.HTM")
+    KAMBIO_DRIVE_C="$work/table/c" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+        "$work/prog/kambio" </dev/null >/dev/null 2>"$work/valgrind.log"
+    total=$(grep -E '^(summary|totals):' "$work/callgrind.out" | head -1 | awk '{print $2}')
+    echo "whole run under callgrind, a $tbytes-byte CSV table, Cells=, Row=last: $total instructions, $(python3 -c "print('%.2f' % ($total / $tbytes))") per byte"
 fi

@@ -96,6 +96,13 @@ const int16_t FactorRoom = 5;   // characters of a factor of change on the repor
 
 }  // namespace
 
+bool IsLargeChange(double before, double after)
+{
+    // after > 2 x before, or 2 x after < before: the doubling is exact.
+    return RealIsPositiveFinite(before) &&
+           (RealBelow(MultiplyReals(before, 2.0), after) || RealBelow(MultiplyReals(after, 2.0), before));
+}
+
 bool FormatChange(double before, double after, char* out)
 {
     if (!RealIsPositiveFinite(before)) {
@@ -103,8 +110,8 @@ bool FormatChange(double before, double after, char* out)
         return false;
     }
     double ratio = DivideReals(after, before);
-    bool up = RealBelow(2.0, ratio);
-    if (up || RealBelow(ratio, 0.5)) {
+    if (IsLargeChange(before, after)) {
+        bool up = RealBelow(before, after);
         out[0] = up ? 'x' : '/';
         FormatNumber(up ? ratio : DivideReals(1.0, ratio), FactorRoom, out + 1);
         if (strchr(out, '.') != 0 && strchr(out, 'e') == 0) {

@@ -62,8 +62,9 @@ void NameLargeChanges(const CurrencyRecord* records, const double* oldRate2)
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         const CurrencyRecord* r = &records[slot];
         char change[24];
-        if (r->state != Converted || !FormatChange(oldRate2[slot], r->rate2, change))
+        if (r->state != Converted || !IsLargeChange(oldRate2[slot], r->rate2))
             continue;
+        FormatChange(oldRate2[slot], r->rate2, change);
         char before[Room + 1];
         char after[Room + 1];
         FormatNumber(oldRate2[slot], Room, before);

@@ -38,6 +38,26 @@ bool HoldsAsWord(const uint8_t* bytes, int16_t count, uint8_t before, const Curr
     return false;
 }
 
+// The pairs of capital bytes that begin the entries' texts, as bits of a hash of the pair
+// (a text of one character: all of them), so that the bytes between a reading and its text
+// are searched for the entries' texts only where one may begin.
+uint8_t textPairs[32];
+
+inline int16_t PairBit(uint8_t a, uint8_t b)
+{
+    return static_cast<int16_t>(((a << 2) ^ b) & 0xFF);
+}
+
+bool MayHoldAText(const uint8_t* bytes, int16_t count)
+{
+    for (int16_t at = 0; at + 1 < count; at++) {
+        int16_t bit = PairBit(UpperLetter(bytes[at]), UpperLetter(bytes[at + 1]));
+        if ((textPairs[bit >> 3] & (1 << (bit & 7))) != 0)
+            return true;
+    }
+    return false;
+}
+
 // The entries that may stand between a reading and its text: the other configured ones
 // with a text of their own.
 bool IsOtherEntry(const CurrencyRecord* records, int16_t slot, int16_t other)
@@ -276,10 +296,27 @@ int16_t JudgeDate(CurrencyRecord* record, const ReadingSeen* seen, char mark)
 
 }  // namespace
 
+void PrepareJudgement(const CurrencyRecord* records)
+{
+    memset(textPairs, 0, sizeof textPairs);
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        const char* text = records[slot].searchText;
+        if ((records[slot].state != Configured && records[slot].state != Converted) || text == 0)
+            continue;
+        if (text[0] == '\0' || text[1] == '\0') {
+            memset(textPairs, 0xFF, sizeof textPairs);
+            return;
+        }
+        int16_t bit = PairBit(static_cast<uint8_t>(text[0]), static_cast<uint8_t>(text[1]));
+        textPairs[bit >> 3] = static_cast<uint8_t>(textPairs[bit >> 3] | (1 << (bit & 7)));
+    }
+}
+
 int16_t JudgeReadingAfter(CurrencyRecord* records, int16_t slot, const ReadingSeen* seen, char mark)
 {
     int16_t before = seen->numberStart >= 0 ? seen->numberStart : seen->spanLength;
-    for (int16_t other = 0; other < CalcSlotCount; other++)
+    bool mayHold = MayHoldAText(seen->span, before);
+    for (int16_t other = 0; mayHold && other < CalcSlotCount; other++)
         if (IsOtherEntry(records, slot, other) && HoldsAsWord(seen->span, before, seen->textLast, &records[other])) {
             records[slot].doubtSlot = other;
             return DoubtOtherText;

@@ -43,6 +43,10 @@ struct ReadingSeen {
     int16_t position;        // the number's position after the text
 };
 
+// Sets the judgement up for the scan of the records' texts: call it before the first
+// JudgeReadingAfter of a scan.
+void PrepareJudgement(const CurrencyRecord* records);
+
 // The doubt of the reading of records[slot] after its text, by the rules above but those
 // of words and case; mark is the job's decimal mark (0: the plain reading). Sets the
 // record's doubtSlot, doubtWord and nextPosition for its message. NoDoubt when there is

@@ -470,6 +470,27 @@ uint32_t FindStartText(const JobSettings* job)
     uint32_t lastAt = NoOffset;    // the file offset of the last character of the last occurrence
     int16_t lastBefore = EndOfStream;
     for (;;) {
+        if (expected == job->startText && stream.next < stream.end) {
+            // On to the next byte that may begin the text.
+            uint8_t* hit = static_cast<uint8_t*>(
+                memchr(stream.next, static_cast<uint8_t>(job->startText[0]), static_cast<size_t>(stream.end - stream.next)));
+            uint8_t* to = hit != 0 ? hit : stream.end;
+            if (to > stream.next) {
+                c = to[-1];
+                stream.next = to;
+            }
+            // The text compared at once where the block holds it whole; where it differs,
+            // the scan goes on past the byte that differs, as a byte at a time it would.
+            int16_t k = 1;
+            while (hit != 0 && job->startText[k] != '\0' && hit + k < stream.end &&
+                   hit[k] == static_cast<uint8_t>(job->startText[k]))
+                k++;
+            if (hit != 0 && job->startText[k] != '\0' && hit + k < stream.end) {
+                c = hit[k];
+                stream.next = hit + k + 1;
+                continue;
+            }
+        }
         if (c != EndOfStream)
             before = c;
         c = ReadPageByte();
@@ -782,6 +803,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     } else {
         watch.to = stream.next;   // the comments before the scan's start are none of its business
         StartPassed(records);
+        PrepareJudgement(records);
         ScanMatchers(records);
         ConfirmPendingDoubts(records);
     }

@@ -40,10 +40,14 @@ struct Table {
     Row* row;                 // the row being read
     Row* chosen;              // Row=last: the last row of numbers so far, or none
     uint32_t firstRowAt;      // the file offset of the table's first row
+    int32_t rowNumber;        // rows read so far
+    int32_t rowNumberOfHeader;   // the last header row's number
+    int32_t keptHeaders;      // Row=last: the header row the chosen row's columns were kept after
     bool beginsColumnText[256];   // the capital bytes an entry by column's text begins with
     // By slot:
     int16_t column[CalcSlotCount];         // an entry by column: the column its last header gave it; -1: none yet
     uint32_t headerAt[CalcSlotCount];      // the file offset of that header cell
+    int32_t headerRow[CalcSlotCount];      // the number of the row that last gave it its column
     bool waiting[CalcSlotCount];           // Row=first: its header was met, its row not yet
     bool done[CalcSlotCount];              // its cell was read, or found missing
     int16_t chosenColumn[CalcSlotCount];   // Row=last: the column it reads in the chosen row; -1: none
@@ -417,10 +421,11 @@ inline bool IsEntry(int16_t slot)
 bool MatchHeaders(const Row* r)
 {
     bool header = false;
-    bool inRow[CalcSlotCount];
-    for (int16_t slot = 0; slot < CalcSlotCount; slot++)
-        inRow[slot] = false;
+    table.rowNumber++;
     for (int16_t cell = 0; cell < r->cellCount; cell++) {
+        uint8_t first = r->bytes[r->cellStart[cell]];
+        if (!table.beginsColumnText[UpperLetter(first)] && !IsBlank(first) && first != '"')
+            continue;   // most cells of most rows: a number
         int16_t from;
         int16_t to;
         CellBounds(r, cell, &from, &to);
@@ -432,10 +437,11 @@ bool MatchHeaders(const Row* r)
         int16_t length = CellText(r, cell, text, TextLineLimit);
         for (int16_t slot = 0; slot < CalcSlotCount && length > 0; slot++) {
             CurrencyRecord* record = &table.records[slot];
-            if (!IsEntry(slot) || !record->byColumn || table.done[slot] || inRow[slot] ||
+            if (!IsEntry(slot) || !record->byColumn || table.done[slot] || table.headerRow[slot] == table.rowNumber ||
                 !IsText(text, length, record->searchText))
                 continue;
-            inRow[slot] = true;
+            table.headerRow[slot] = table.rowNumber;   // the first cell of the row that holds it
+            table.rowNumberOfHeader = table.rowNumber;
             header = true;
             table.column[slot] = cell;
             table.headerAt[slot] = RowOffset(r, r->cellStart[cell]);
@@ -507,7 +513,8 @@ void ReadWaitingInRow(const Row* r)
             continue;
         CurrencyRecord* record = &table.records[slot];
         record->foundAt = table.headerAt[slot];
-        strcpy(record->context, table.headerContext[slot]);
+        if (table.keepingReport)
+            strcpy(record->context, table.headerContext[slot]);
         TakeCell(slot, r, table.column[slot]);
     }
 }
@@ -522,7 +529,8 @@ int16_t ColumnRead(int16_t slot)
 }
 
 // Row=last: the row becomes the chosen one when it holds a number in a column some entry
-// reads; each entry's column and header are kept as they stand.
+// reads; the columns and headers of the entries by column are kept as they stand (anew
+// only when a header row came since the last row chosen).
 void ChooseIfNumbers(Row* r)
 {
     bool numbers = false;
@@ -530,18 +538,16 @@ void ChooseIfNumbers(Row* r)
         numbers = HoldsNumberAt(r, ColumnRead(slot));
     if (!numbers)
         return;
-    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
-        CurrencyRecord* record = &table.records[slot];
-        table.chosenColumn[slot] = ColumnRead(slot);
-        if (!IsEntry(slot))
-            continue;
-        if (!record->byColumn) {
-            record->foundAt = r->at;
-            if (table.keepingReport)
-                KeepRowContext(record->context, r, 0, static_cast<int16_t>(r->cellStart[1] - 1));
-        } else if (table.column[slot] >= 0) {
+    if (table.keptHeaders != table.rowNumberOfHeader) {
+        table.keptHeaders = table.rowNumberOfHeader;
+        for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+            CurrencyRecord* record = &table.records[slot];
+            if (!IsEntry(slot) || !record->byColumn || table.column[slot] < 0)
+                continue;
+            table.chosenColumn[slot] = table.column[slot];
             record->foundAt = table.headerAt[slot];
-            strcpy(record->context, table.headerContext[slot]);
+            if (table.keepingReport)
+                strcpy(record->context, table.headerContext[slot]);
         }
     }
     table.chosen = r;
@@ -587,6 +593,9 @@ void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* recor
     table.row = &rowRoom[0];
     table.chosen = 0;
     table.firstRowAt = NoOffset;
+    table.rowNumber = 0;
+    table.rowNumberOfHeader = 0;
+    table.keptHeaders = -1;
     memset(table.beginsColumnText, 0, sizeof table.beginsColumnText);
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         table.column[slot] = -1;
@@ -594,6 +603,7 @@ void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* recor
         table.done[slot] = false;
         table.chosenColumn[slot] = -1;
         table.headerContext[slot][0] = '\0';
+        table.headerRow[slot] = -1;
         records[slot].cellColumn = 0;
         if (IsEntry(slot) && records[slot].byColumn)
             table.beginsColumnText[static_cast<uint8_t>(records[slot].searchText[0])] = true;
@@ -632,12 +642,17 @@ void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* recor
         CurrencyRecord* record = &records[slot];
         if (!IsEntry(slot) || table.done[slot])
             continue;
-        if (table.chosen != 0 && table.chosenColumn[slot] >= 0) {
+        if (table.chosen != 0 && !record->byColumn && job->lastRow != 0) {
+            record->foundAt = table.chosen->at;
+            if (table.keepingReport)
+                KeepRowContext(record->context, table.chosen, 0, static_cast<int16_t>(table.chosen->cellStart[1] - 1));
+            TakeCell(slot, table.chosen, record->position);
+        } else if (table.chosen != 0 && table.chosenColumn[slot] >= 0) {
             TakeCell(slot, table.chosen, table.chosenColumn[slot]);
         } else if (record->byColumn ? table.column[slot] >= 0 : job->lastRow != 0) {
             // A header with no row of numbers below it, or no row with a number at the position.
             record->foundAt = record->byColumn ? table.headerAt[slot] : table.firstRowAt;
-            if (record->byColumn)
+            if (record->byColumn && table.keepingReport)
                 strcpy(record->context, table.headerContext[slot]);
             record->cellColumn = static_cast<int16_t>(ColumnRead(slot) + 1);
             record->doubt = DoubtNoRow;
