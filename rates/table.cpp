@@ -210,29 +210,36 @@ void CellBounds(const Row* r, int16_t cell, int16_t* from, int16_t* to)
         (*to)--;
 }
 
-// The cell's text into out: unquoted, without the blanks around it. Gives its length, or
-// -1 when it holds more than room bytes.
+// The cell's text into out: unquoted, without the blanks around it (a quoted cell with
+// more after its closing quote, as it stands). Gives its length, or -1 when it holds more
+// than room bytes.
 int16_t CellText(const Row* r, int16_t cell, uint8_t* out, int16_t room)
 {
     const uint8_t* b = r->bytes;
-    int16_t j;
+    int16_t from;
     int16_t to;
-    CellBounds(r, cell, &j, &to);
+    CellBounds(r, cell, &from, &to);
+    int16_t j = from;
     int16_t n = 0;
-    if (j < to && b[j] == '"')
+    if (j < to && b[j] == '"') {
         for (j++; j < to; j++) {
             if (b[j] == '"') {
                 if (j + 1 < to && b[j + 1] == '"') {
                     j++;
                 } else {
                     j++;
-                    break;   // the rest, after the closing quote, is read as it stands
+                    break;
                 }
             }
             if (n == room)
                 return -1;
             out[n++] = b[j];
         }
+        if (j < to) {
+            n = 0;   // "1.5"x: no quoted cell, but the bytes as they stand
+            j = from;
+        }
+    }
     for (; j < to; j++) {
         if (n == room)
             return -1;
@@ -406,7 +413,7 @@ void TakeCell(int16_t slot, const Row* r, int16_t cell)
 bool IsText(const uint8_t* text, int16_t length, const char* searchText)
 {
     int16_t k = 0;
-    while (k < length && UpperLetter(text[k]) == static_cast<uint8_t>(searchText[k]))
+    while (k < length && searchText[k] != '\0' && UpperLetter(text[k]) == static_cast<uint8_t>(searchText[k]))
         k++;
     return k == length && searchText[k] == '\0';
 }
