@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Figures of the MS-DOS program under DOSBox, as the palmtop runs it (NO87=1: no 8087):
-# the size of KAMBIO.EXE; the instructions of a full update of a 1 KB page and of the
-# 300 KB bench page, from the BIOS timer ticks around the run with DOSBox's normal core at
-# a fixed cycle count (one instruction a cycle, checked against a loop of known length);
-# the DOS reads of each run; and the least free conventional memory a full update runs
-# in. Needs Open Watcom (WATCOM set), dosbox and python3.
+# Figures of the MS-DOS programs under DOSBox, as the palmtop runs them (NO87=1: no 8087):
+# the sizes of KAMBIO.EXE and its companion KAMBIOTS.EXE; the instructions of a full
+# update of a 1 KB page and of the 300 KB bench page, from the BIOS timer ticks around the
+# run with DOSBox's normal core at a fixed cycle count (one instruction a cycle, checked
+# against a loop of known length; some 5,500 instructions a tick for the small page); the
+# DOS reads of each run; and the least free conventional memory in which a full update of
+# either page runs, and a trial (KAMBIO /T, the companion started from KAMBIO.EXE). Needs
+# Open Watcom (WATCOM set), dosbox and python3.
 # Usage: bench/dos_run.sh [build folder of the DOS program]   (default: build-dos)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +18,7 @@ if [ "$build" = "$top/build-dos" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "KAMBIO.EXE: $(stat -c %s "$build/kambio.exe") bytes"
+echo "KAMBIO.EXE: $(stat -c %s "$build/kambio.exe") bytes, KAMBIOTS.EXE: $(stat -c %s "$build/kambiots.exe") bytes"
 
 drive=$work/c
 dosbox_run() {   # cycles, batch lines...
@@ -38,6 +40,7 @@ make_drive() {
     cp -R "$work/page/c/." "$drive/"
     cp "$work/page/kambio.cfg" "$drive/KAMBIO.CFG"
     cp "$build/kambio.exe" "$drive/KAMBIO.EXE"
+    cp "$build/kambiots.exe" "$drive/KAMBIOTS.EXE"
     for helper in runtest hpbios calib; do cp "$build/dos/$helper.exe" "$drive/${helper^^}.EXE"; done
     cp "$drive/_DAT/CALC.ENV" "$work/CALC.ORIG"
 }
@@ -68,7 +71,7 @@ open('$work/last', 'w').write('%d %d\\n' % (n, $bytes))"
 }
 
 make_drive 0.001
-measure 200 "full update of a 1 KB page"
+measure 100 "full update of a 1 KB page"
 read -r small small_bytes < "$work/last"
 make_drive 0.3
 measure 2000 "full update of the bench page"
@@ -87,18 +90,24 @@ read -r table table_bytes < "$work/last"
 python3 -c "print('the table: %.2f instructions a page byte' % (($table - $small) / ($table_bytes - $small_bytes)))"
 make_drive 0.3
 
-# The least free memory: 8 KB steps down from 160 KB until the update fails.
-least=none
-reads128=none
-for kb in 160 152 144 136 128 120 112 104 96 88 80 72 64; do
-    cp "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"
-    dosbox_run max "HPBIOS" "SET NO87=1" "RUNTEST /M$kb KAMBIO.EXE"
-    if [ "$(tr -d '\r\n' < "$drive/STATUS.TXT")" = 0 ] && ! cmp -s "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"; then
-        least=$kb
-        if [ "$kb" = 128 ]; then reads128=$(field 2); fi
-    else
-        break
-    fi
-done
-echo "runs a full update of the bench page with $least KB of free conventional memory (and fails with 8 KB less)"
-echo "with 128 KB of free conventional memory: $reads128 DOS reads"
+# The least free memory: 4 KB steps down from 200 KB until the run fails; the page's
+# drive as it stands. For a full update, CALC.ENV must also change.
+least_memory() {   # what, arguments of KAMBIO.EXE
+    local what=$1
+    shift
+    local least=none
+    for ((kb = 200; kb >= 48; kb -= 4)); do
+        cp "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"
+        dosbox_run max "HPBIOS" "SET NO87=1" "RUNTEST /M$kb KAMBIO.EXE $*"
+        if [ "$(tr -d '\r\n' < "$drive/STATUS.TXT")" = 0 ] && { [ $# -gt 0 ] || ! cmp -s "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"; }; then
+            least=$kb
+        else
+            break
+        fi
+    done
+    echo "$what runs with $least KB of free conventional memory (and fails with 4 KB less)"
+}
+least_memory "a full update of the bench page"
+least_memory "a trial of the bench page, KAMBIO /T through the companion," /T
+make_drive 0.001
+least_memory "a full update of a 1 KB page"

@@ -2,9 +2,11 @@
 # file (made from docs/GUIDE.md and docs/REFERENCE.md by cmake/plaintext.cmake) and each
 # sample in a folder of its own below SAMPLES, as it is shipped in examples/samples (its
 # KAMBIO.CFG and rate page, all in 8.3 names), ready to be copied to C:\RATES, which its
-# configuration names. The palmtop's is KAMBIO.ZIP (KAMBIO.EXE, KAMBIO.DOC), the Windows
-# one KAMBIO-W.ZIP (kambio.exe, README.TXT).
+# configuration names. The palmtop's is KAMBIO.ZIP (KAMBIO.EXE, its companion KAMBIOTS.EXE,
+# KAMBIO.DOC), the Windows one KAMBIO-W.ZIP (kambio.exe, README.TXT). A companion's file
+# name, when there is one, follows the guide's (its target is kambiots).
 function(add_kambio_dist zip program guide)
+  set(companion ${ARGN})
   set(dist ${CMAKE_BINARY_DIR}/dist)
   set(sources ${PROJECT_SOURCE_DIR}/docs/GUIDE.md ${PROJECT_SOURCE_DIR}/docs/REFERENCE.md)
   add_custom_command(OUTPUT ${dist}/${guide}
@@ -28,12 +30,19 @@ function(add_kambio_dist zip program guide)
     list(GET folders ${j} folder)
     list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_directory ${samples}/${folder} ${dist}/SAMPLES/${shipped})
   endforeach()
+  set(programs ${program})
+  set(targets kambio)
+  if(companion)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kambiots> ${dist}/${companion})
+    list(APPEND programs ${companion})
+    list(APPEND targets kambiots)
+  endif()
   add_custom_target(dist
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist}/SAMPLES
     ${commands}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kambio> ${dist}/${program}
     COMMAND ${CMAKE_COMMAND} -E chdir ${dist} ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${zip} --format=zip
-            ${program} ${guide} SAMPLES
-    DEPENDS kambio ${dist}/${guide}
+            ${programs} ${guide} SAMPLES
+    DEPENDS ${targets} ${dist}/${guide}
     COMMENT "${zip}")
 endfunction()

@@ -69,7 +69,7 @@ uint64_t JoinDigits(const uint8_t* digits)
 {
     uint64_t whole = 0;
     for (int16_t k = 0; k < DigitCount; k++)
-        whole = whole * 10 + digits[k];
+        whole = (whole << 3) + (whole << 1) + digits[k];   // x 10 in shifts: no 64-bit multiplication
     return whole;
 }
 

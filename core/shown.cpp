@@ -12,6 +12,21 @@ namespace {
 
 const int16_t MaxDigits = 17;
 
+// m /= 10 sixteen bits at a time, in 32-bit divisions (no 64-bit division of the
+// compiler's, which the palmtop's program would carry for this alone): gives the remainder.
+int16_t DivideByTen(uint64_t* m)
+{
+    uint64_t quotient = 0;
+    uint32_t remainder = 0;
+    for (int16_t i = 3; i >= 0; i--) {
+        uint32_t part = remainder << 16 | static_cast<uint16_t>(*m >> (16 * i));
+        quotient = quotient << 16 | static_cast<uint16_t>(part / 10);
+        remainder = part % 10;
+    }
+    *m = quotient;
+    return static_cast<int16_t>(remainder);
+}
+
 // The characters of a decimal in plain form: n significant digits, the first of them at
 // the power of ten exponent.
 int16_t PlainLength(int16_t n, int16_t exponent)
@@ -28,8 +43,7 @@ void WriteDigits(uint64_t mantissa, int16_t n, int16_t exponent, bool scientific
 {
     char digits[MaxDigits + 1];
     for (int16_t i = MaxDigits - 1; i >= 0; i--) {
-        digits[i] = static_cast<char>('0' + mantissa % 10);
-        mantissa /= 10;
+        digits[i] = static_cast<char>('0' + DivideByTen(&mantissa));
     }
     int16_t length = 0;
     if (scientific) {
@@ -67,7 +81,8 @@ void FormatNumber(double value, int16_t room, char* out)
     int16_t exponent;
     FormShortestDecimal(value, &mantissa, &exponent);
     int16_t n = MaxDigits;
-    for (uint64_t m = mantissa; n > 1 && m % 10 == 0; m /= 10)
+    uint64_t m = mantissa;
+    while (n > 1 && DivideByTen(&m) == 0)
         n--;
     bool scientific = false;
     while (PlainLength(n, exponent) > room) {

@@ -247,6 +247,18 @@ void SplitPath(const char* path, char* drive, char* directory, char* name, char*
 // Joins the four parts of SplitPath into path (room for MaxPathLength); false when it would not fit.
 bool JoinPath(char* path, const char* drive, const char* directory, const char* name, const char* extension);
 
+// ---- The companion program (the palmtop's daily program only) ------------------
+
+// What StartCompanion gives besides the companion's own status (0 to 255).
+const int16_t CompanionMissing = -1;      // no such file in the program's folder
+const int16_t CompanionNotStarted = -2;   // too little free memory to load it
+const int16_t CompanionUnusable = -3;     // DOS could not run the file
+// Runs the program name (an 8.3 name) from the running program's own folder with this
+// program's arguments, and waits for it to end: its status, or one of the three above.
+// path receives the companion's full path (room for MaxPathLength). The companion's
+// GetProgramPath gives this program's path, so that both read one configuration.
+int16_t StartCompanion(const char* name, int argc, char** argv, char* path);
+
 // ---- Standard streams ---------------------------------------------------------
 
 // Writes the text to standard output.

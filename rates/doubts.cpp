@@ -86,6 +86,12 @@ int16_t DigitsAt(const uint8_t* p, int16_t count, int32_t* value)
     return k;
 }
 
+// The marks between a date's or a time's groups.
+inline bool IsDateMark(uint8_t c)
+{
+    return c == '.' || c == '-' || c == '/' || c == ':';
+}
+
 // A time of day at p: hh:mm or hh:mm:ss; its length, or 0.
 int16_t TimeLength(const uint8_t* p, int16_t count)
 {
@@ -231,8 +237,15 @@ int16_t JudgeDate(CurrencyRecord* record, const ReadingSeen* seen, char mark)
     int16_t afterAt = length;
     for (int16_t k = 0; k < seen->afterLength && length < WindowRoom; k++)
         window[length++] = seen->after[k];
+    // A date has a '-', '/' or ':' or two points among the digits around the number: most
+    // numbers have none, and no date is looked for.
+    int16_t marks = 0;
+    for (int16_t k = numberAt; k > 0 && (IsDigit(window[k - 1]) || IsDateMark(window[k - 1])); k--)
+        marks = static_cast<int16_t>(marks + (window[k - 1] == '.' ? 1 : IsDateMark(window[k - 1]) ? 2 : 0));
+    for (int16_t k = numberAt; k < length && (IsDigit(window[k]) || IsDateMark(window[k])); k++)
+        marks = static_cast<int16_t>(marks + (window[k] == '.' ? 1 : IsDateMark(window[k]) ? 2 : 0));
     // A date that holds the number, begun at a group of digits no digit stands before.
-    for (int16_t s = 0; s <= numberAt; s++) {
+    for (int16_t s = 0; s <= numberAt && marks >= 2; s++) {
         bool begins = IsDigit(window[s]) && (s > 0 ? !IsDigit(window[s - 1]) && window[s - 1] != '.' && window[s - 1] != ','
                                                    : !IsDigit(from > 0 ? seen->span[from - 1] : seen->textLast));
         if (!begins)

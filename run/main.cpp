@@ -1,6 +1,7 @@
 // The run sequence: the program's entry point, which owns the working data of the run
-// and calls every step once, in a fixed order. "/T" makes the run a trial, which stops
-// after the computation and reports; "/?" tells how to call the program.
+// and calls every step once, in a fixed order. The command line's other forms ("/T", a
+// trial, which stops after the computation and reports; "/?", how to call the program)
+// are run/command.h's.
 #include "calcenv/calctable.h"
 #include "config/settings.h"
 #include "core/format.h"
@@ -11,25 +12,13 @@
 #include "rates/compute.h"
 #include "rates/doubts.h"
 #include "rates/scanner.h"
+#include "run/command.h"
 #include "run/guard.h"
-#include "run/trial.h"
-#include "run/usage.h"
-
-#include <string.h>
 
 int main(int argc, char** argv)
 {
-    int first = 1;   // the argument that names the section
-    if (argc > 1 && strcmp(argv[1], "/?") == 0) {
-        PrintUsage();
-        EndRun(ExitSuccess);
-    }
     TrialFaults faults;
-    if (argc > 1 && (strcmp(argv[1], "/T") == 0 || strcmp(argv[1], "/t") == 0)) {
-        BeginTrial(&faults);
-        PageOutput(ScreenRows());   // on the palmtop's screen a screenful at a time
-        first = 2;
-    }
+    int first = TakeCommand(argc, argv, &faults);   // the argument that names the section
     CurrencyRecord records[CalcSlotCount];
     JobSettings job;
     InitJobSettings(&job);
@@ -48,12 +37,7 @@ int main(int argc, char** argv)
     HoldBackDoubtfulReadings(records, &job);
     ComputeRates(records);
     NameLargeChanges(records, oldRate2);
-    if (InTrial()) {
-        PrintTrialReport(records, oldRate2, &job, scanned);
-        ReleaseCalcImage();
-    } else {
-        StoreCalcCurrencies(records);
-    }
+    FinishRun(records, oldRate2, &job, scanned);
     ReleaseCurrencies(records);
     ReleaseSettings(&job);
     EndRun(InTrial() ? FirstFaultStatus() : static_cast<int16_t>(ExitSuccess));

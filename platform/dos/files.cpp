@@ -174,11 +174,5 @@ const char* ShownPath(const char* path)
     return path;
 }
 
-bool GetProgramPath(char* path)
-{
-    char found[_MAX_PATH + 1];
-    if (_cmdname(found) == 0 || strlen(found) >= static_cast<size_t>(MaxPathLength))
-        return false;
-    strcpy(path, found);
-    return true;
-}
+// GetProgramPath: platform/dos/ownpath.cpp for the daily program, startedpath.cpp for
+// its companion.

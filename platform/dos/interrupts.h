@@ -83,4 +83,49 @@ uint16_t CallDisplayService(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx);
     "pop bp"                     \
     __parm [__ax] [__bx] [__cx] [__dx] __value [__ax] __modify [__ax __bx __cx __dx __si __di __es];
 
+// INT 21h AX=4B00h, load and run the program at path with the parameter block at block
+// (both in DGROUP): 0 when it ran, else DOS's error (2: no such file, 8: not enough
+// memory). DOS 3 and later keep SS:SP across the call, not the other registers, so DS
+// and BP are kept on the stack.
+uint16_t ExecuteProgram(const char* path, void* block);
+#pragma aux ExecuteProgram = \
+    "push ds"                \
+    "push bp"                \
+    "push ds"                \
+    "pop es"                 \
+    "mov ax, 4B00h"          \
+    "int 21h"                \
+    "pop bp"                 \
+    "pop ds"                 \
+    "sbb cx, cx"             \
+    "and ax, cx"             \
+    __parm [__dx] [__bx] __value [__ax] __modify [__ax __bx __cx __dx __si __di __es];
+
+// INT 21h AH=4Dh, the return code of the program that ran last: AL.
+uint8_t LastReturnCode();
+#pragma aux LastReturnCode = \
+    "mov ah, 4Dh"            \
+    "int 21h"                \
+    __value [__al] __modify [__ax];
+
+// INT 21h AH=48h, paragraphs of memory: their segment, or 0 when DOS has not that many.
+uint16_t TakeParagraphs(uint16_t count);
+#pragma aux TakeParagraphs = \
+    "mov ah, 48h"            \
+    "int 21h"                \
+    "sbb bx, bx"             \
+    "not bx"                 \
+    "and ax, bx"             \
+    __parm [__bx] __value [__ax] __modify [__ax __bx];
+
+// INT 21h AH=49h, gives the paragraphs at segment back.
+void GiveParagraphs(uint16_t segment);
+#pragma aux GiveParagraphs = \
+    "push es"                \
+    "mov es, ax"             \
+    "mov ah, 49h"            \
+    "int 21h"                \
+    "pop es"                 \
+    __parm [__ax] __modify [__ax];
+
 #endif

@@ -27,11 +27,12 @@ trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
 
-# A DOS drive C: with the program, the test helpers and Calc's demo file.
+# A DOS drive C: with the program and its companion, the test helpers and Calc's demo file.
 make_drive() {
     local drive=$1
     mkdir -p "$drive/_DAT" "$drive/RATES"
     cp "$top/build-dos/kambio.exe" "$drive/KAMBIO.EXE"
+    cp "$top/build-dos/kambiots.exe" "$drive/KAMBIOTS.EXE"
     cp "$top/build-dos/dos/runtest.exe" "$drive/RUNTEST.EXE"
     cp "$top/build-dos/dos/hpbios.exe" "$drive/HPBIOS.EXE"
     cp "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
@@ -93,8 +94,10 @@ text() { tr -d '\r' < "$1"; }
 
 # 0. No floating point in the program: no 8087 emulator, no floating-point library, no
 #    call of the compiler's floating-point routines.
-check "no floating-point library or emulator in KAMBIO.EXE" "" \
-    "$(grep -E 'Module: .*(maths[a-z0-9]*\.lib|emu[a-z0-9]*\.lib|fltused|iofefg)|__F[DSM][A-Z]|__EM[A-Z]|__init_87' "$top/build-dos/kambio.map" || true)"
+for map in kambio kambiots; do
+    check "no floating-point library or emulator in ${map^^}.EXE" "" \
+        "$(grep -E 'Module: .*(maths[a-z0-9]*\.lib|emu[a-z0-9]*\.lib|fltused|iofefg)|__F[DSM][A-Z]|__EM[A-Z]|__init_87' "$top/build-dos/$map.map" || true)"
+done
 
 # 1. The wrong machine: no HP BIOS in DOSBox.
 drive=$work/wrong
@@ -170,38 +173,59 @@ if cmp -s "$top/examples/samples/xml-feed/KAMBIO.CFG" "$drive/KAMBIO.CFG"; then
     echo "FAILED: answers: no entry was added"
 fi
 
-# 5. A trial and the usage text: standard output as the host's, the configuration file's
-#    path aside, and nothing written.
-run_host_output() {   # drive, config, arguments...: the host build's standard output
-    local drive=$1 config=$2
-    shift 2
+# 5. A trial (KAMBIO.EXE starting its companion) and the full usage text (the
+#    companion's own): standard output as the host's, the configuration file's path aside
+#    (the companion's own name when it runs alone), and nothing written.
+run_host_output() {   # drive, config, name, arguments...: the host build's standard output
+    local drive=$1 config=$2 name=$3
+    shift 3
     mkdir -p "$work/hostprog"
     cp "$host" "$work/hostprog/kambio"
     rm -f "$work/hostprog/kambio.cfg"
     if [ -n "$config" ]; then cp "$config" "$work/hostprog/kambio.cfg"; fi
-    KAMBIO_DRIVE_C="$drive" "$work/hostprog/kambio" "$@" </dev/null 2>/dev/null | sed "s|$work/hostprog/kambio.cfg|C:\\\\KAMBIO.cfg|" || true
+    KAMBIO_DRIVE_C="$drive" "$work/hostprog/kambio" "$@" </dev/null 2>/dev/null | sed "s|$work/hostprog/kambio.cfg|C:\\\\$name.cfg|" || true
 }
-for args in "/T" "/t default" "/?"; do
+for args in "KAMBIO.EXE /T" "KAMBIO.EXE /t default" "KAMBIOTS.EXE /?"; do
     drive=$work/trial
     rm -rf "$drive"
     make_drive "$drive"
     cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"
     cp "$top/examples/palmtop/c/RATES/RATES.HTM" "$drive/RATES/RATES.HTM"
-    run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE $args"
+    run_dos "$drive" max "HPBIOS" "RUNTEST $args"
     check "$args: status" "0" "$(text "$drive/STATUS.TXT")"
     hostdrive=$work/trial-host
     rm -rf "$hostdrive"
     make_drive "$hostdrive"
     cp "$top/examples/palmtop/c/RATES/RATES.HTM" "$hostdrive/RATES/RATES.HTM"
     # shellcheck disable=SC2086
-    check "$args: the output is the host's" "$(run_host_output "$hostdrive" "$top/examples/palmtop/kambio.cfg" $args)" \
-        "$(text "$drive/OUT.TXT")"
+    check "$args: the output is the host's" \
+        "$(run_host_output "$hostdrive" "$top/examples/palmtop/kambio.cfg" "${args%%.EXE*}" ${args#* })" "$(text "$drive/OUT.TXT")"
     same_file "$args: CALC.ENV untouched" "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
     if [ -e "$drive/_DAT/CALC.BAK" ]; then
         failed=$((failed + 1))
         echo "FAILED: $args: CALC.BAK was written"
     fi
 done
+
+# The daily program's short usage text, and a trial without the companion.
+drive=$work/short
+rm -rf "$drive"
+make_drive "$drive"
+run_dos "$drive" max "RUNTEST KAMBIO.EXE /?"
+check "KAMBIO /?: status" "0" "$(text "$drive/STATUS.TXT")"
+check "KAMBIO /?: the short text" "Kambio v0.6 - Currency Converter (c) the Kambio developers, free software
+  KAMBIO [section]     updates Calc's rates from the rate file
+  KAMBIO /T [section]  trial: what each search text finds; writes nothing
+  KAMBIO /?            this text
+
+The trial and the full text of /? are KAMBIOTS.EXE's, beside KAMBIO.EXE.
+The configuration file is C:\KAMBIO.cfg." "$(text "$drive/OUT.TXT")"
+rm "$drive/KAMBIOTS.EXE"
+cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"
+run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE /T"
+check "KAMBIO /T without the companion: status" "1" "$(text "$drive/STATUS.TXT")"
+check "KAMBIO /T without the companion: what it says" "C:\KAMBIOTS.EXE is missing: KAMBIO /T needs it beside KAMBIO.EXE" \
+    "$(text "$drive/ERR.TXT")"
 
 # 6. A replacement of CALC.ENV cut short between DOS's two steps (deleted, not yet
 #    renamed) is finished by the next run, which stops there.
