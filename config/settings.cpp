@@ -16,7 +16,7 @@
 
 namespace {
 
-const int16_t FieldCount = 3;   // fields of a currency entry; later ones are ignored
+const int16_t FieldCount = 4;   // fields of a value (a currency entry reads three; later ones are ignored)
 const int16_t NamesRoom = 160;  // the names a trial lists as lacking in Calc, with their commas
 const char PlaceholderEntry[] = "Name,1,1.0";
 
@@ -167,12 +167,76 @@ bool SameWord(const char* text, const char* word)
 bool tableJob;
 bool lastRowJob;
 
+// What CrossBase says of the base's own reading, until the base is known.
+struct Crossing {
+    bool set;
+    char* text;   // owned until the base's record takes it
+    bool capitals;
+    int16_t position;
+    bool byColumn;
+    bool reversed;
+    double amount;
+};
+Crossing crossing;
+
+// The other currency of each entry "N per OTHER", as the entry's value holds it.
+const char* perOther[CalcSlotCount];
+
+// The other currency's name of an entry "N per OTHER" (N a number above 0; no comma in
+// the value), with N in amount; none for any other entry.
+const char* FindPerOther(const char* value, double* amount)
+{
+    if (strchr(value, ',') != 0)
+        return 0;
+    const char* end = 0;
+    *amount = ConvertDecimalText(value, &end);
+    if (end == 0 || end == value || !RealIsPositive(*amount) || !RealIsFinite(*amount))
+        return 0;
+    while (IsTextSpace(*end))
+        end++;
+    if ((end[0] != 'p' && end[0] != 'P') || (end[1] != 'e' && end[1] != 'E') || (end[2] != 'r' && end[2] != 'R') ||
+        !IsTextSpace(end[3]))
+        return 0;
+    end += 3;
+    while (IsTextSpace(*end))
+        end++;
+    return *end != '\0' ? end : static_cast<const char*>(0);
+}
+
+// True when the names are alike, letters in any case.
+bool SameName(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; a++, b++)
+        if ((*a >= 'a' && *a <= 'z' ? *a - 'a' + 'A' : *a) != (*b >= 'a' && *b <= 'z' ? *b - 'a' + 'A' : *b))
+            return false;
+    return *a == *b;
+}
+
 // True when the text, after white space and a sign, begins with no digit: no offset.
 bool HoldsNoOffset(const char* text)
 {
     bool negative;
     const char* p = SkipSpaceAndSign(text, &negative);
     return !(*p >= '0' && *p <= '9');
+}
+
+// The factor field: a decimal number, or "/N" (N a decimal number, 1 when left out) for
+// a rate quoted the other way round, as the base's price of N units. Gives the number,
+// 0 when there is none; reversed tells which form it was.
+double ReadFactor(const char* field, bool* reversed)
+{
+    const char* p = field;
+    while (IsTextSpace(*p))
+        p++;
+    *reversed = *p == '/';
+    if (!*reversed)
+        return ConvertDecimalText(field, nullptr);
+    p++;
+    while (IsTextSpace(*p))
+        p++;
+    if (*p == '\0')
+        return 1.0;
+    return ConvertDecimalText(p, nullptr);
 }
 
 void ReadJobSection(JobSettings* job, const char* path)
@@ -240,25 +304,33 @@ void ReadJobSection(JobSettings* job, const char* path)
     }
     tableJob = job->cellSeparator != 0;
     lastRowJob = job->lastRow != 0;
-}
 
-// The factor field: a decimal number, or "/N" (N a decimal number, 1 when left out) for
-// a rate quoted the other way round, as the base's price of N units. Gives the number,
-// 0 when there is none; reversed tells which form it was.
-double ReadFactor(const char* field, bool* reversed)
-{
-    const char* p = field;
-    while (IsTextSpace(*p))
-        p++;
-    *reversed = *p == '/';
-    if (!*reversed)
-        return ConvertDecimalText(field, nullptr);
-    p++;
-    while (IsTextSpace(*p))
-        p++;
-    if (*p == '\0')
-        return 1.0;
-    return ConvertDecimalText(p, nullptr);
+    // CrossBase=NAME,TEXT,POSITION[,/N]: the page's own base currency, named, and where the
+    // page gives the configuration's base currency's number (the other way round, for N
+    // units, with /N), through which every other number is crossed.
+    crossing.set = false;
+    const char* cross = LookupConfigString(job->section, "CrossBase", nullptr);
+    if (cross != nullptr && cross[0] != '\0') {
+        Fields fields;
+        SplitFields(cross, &fields);
+        bool byColumn = fields.count >= 3 && SameWord(fields.field[2], "column");
+        int32_t position = fields.count >= 3 ? ReadDecimalInteger(fields.field[2]) : 0;
+        bool reversed = false;
+        double amount = fields.count >= 4 ? ReadFactor(fields.field[3], &reversed) : 1.0;
+        bool good = fields.count >= 3 && (byColumn ? tableJob : position >= -1L * NumbersBeforeLimit && position <= 32767L &&
+                                                                    position != 0 && !(position < 0 && lastRowJob)) &&
+                    RealIsPositive(amount) && RealIsFinite(amount) && (reversed || (!RealBelow(amount, 1.0) && !RealBelow(1.0, amount)));
+        if (!good)
+            ReportError(ExitConfigContent, "Bad CrossBase entry in section %s: %s\n", job->section, cross);
+        job->crossName = CopyText(fields.field[0]);
+        crossing.text = CopyUpperCase(fields.field[1]);
+        crossing.capitals = WrittenInCapitals(fields.field[1]);
+        crossing.position = static_cast<int16_t>(byColumn ? 0 : position);
+        crossing.byColumn = byColumn;
+        crossing.reversed = reversed;
+        crossing.amount = amount;
+        crossing.set = true;
+    }
 }
 
 // Fills the record from the fields of its entry; gives the message of the entry's first
@@ -308,6 +380,14 @@ const char* ReadEntryFields(CurrencyRecord* record, const Fields* fields)
 void ReadCurrencyEntry(CurrencyRecord* records, int16_t slot, const char* value, int16_t* base)
 {
     CurrencyRecord* record = &records[slot];
+    perOther[slot] = FindPerOther(value, &record->perAmount);
+    if (perOther[slot] != 0) {
+        // An amount of another currency: no reading of its own, its other one resolved
+        // once every entry is read.
+        record->searchText = CopyText(value);   // as written: the trial and the messages show it
+        record->state = Derived;
+        return;
+    }
     Fields fields;
     SplitFields(value, &fields);
     const char* fault = ReadEntryFields(record, &fields);
@@ -470,6 +550,8 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
         record->placeholder = false;
         record->capitalText = false;
         record->byColumn = false;
+        record->perSlot = -1;
+        record->crossing = false;
         record->entryLine = 0;
         record->laterEntryLine = 0;
         if (record->state != InCalc)
@@ -489,6 +571,36 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
         }
         ReadCurrencyEntry(records, slot, value, &base);
     }
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
+        if (records[slot].state != Derived)
+            continue;
+        int16_t other = 0;
+        while (other < CalcSlotCount && !((records[other].state == Base || records[other].state == Configured) &&
+                                          SameName(records[other].name, perOther[slot])))
+            other++;
+        if (other == CalcSlotCount && !(job->crossName != 0 && SameName(job->crossName, perOther[slot]))) {
+            ReportFault(slot, ExitConfigContent, "%s=%s names %s, which gets no rate of its own in [%s]\n",
+                        records[slot].name, records[slot].searchText, perOther[slot], valuesSection);
+            records[slot].state = InCalc;
+            continue;
+        }
+        records[slot].perSlot = other;   // CalcSlotCount: the page's own base
+    }
+    if (crossing.set && base >= 0) {
+        CurrencyRecord* anchor = &records[base];
+        FreeMemory(anchor->searchText);
+        anchor->searchText = crossing.text;
+        crossing.text = 0;
+        anchor->capitalText = crossing.capitals;
+        anchor->position = crossing.position;
+        anchor->byColumn = crossing.byColumn;
+        anchor->reversed = crossing.reversed;
+        anchor->perAmount = crossing.amount;
+        anchor->crossing = true;
+        anchor->state = Configured;
+    }
+    FreeMemory(crossing.text);
+    crossing.text = 0;
     if (base < 0) {
         char otherCase[TextLineLimit + 80] = "";
         if (!ConfigHasSection(valuesSection))

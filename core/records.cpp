@@ -17,6 +17,15 @@ void InitJobSettings(JobSettings* job)
     job->cellSeparator = 0;
     job->lastRow = 0;
     job->lastStart = 0;
+    job->crossName = nullptr;
+}
+
+int16_t FindBase(const CurrencyRecord* records)
+{
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++)
+        if (records[slot].state == Base || records[slot].crossing)
+            return slot;
+    return -1;
 }
 
 void ReleaseCurrencies(CurrencyRecord* records)
@@ -35,4 +44,6 @@ void ReleaseSettings(JobSettings* job)
     job->startText = nullptr;
     FreeMemory(job->endText);
     job->endText = nullptr;
+    FreeMemory(job->crossName);
+    job->crossName = nullptr;
 }

@@ -39,7 +39,9 @@ enum CurrencyState {
     InCalc = 1,       // named in Calc, no configuration entry (yet)
     Configured = 2,   // has a configuration entry with a position above 0
     Base = 3,         // has a configuration entry with position 0
-    Converted = 5     // its number was read from the rate file
+    Derived = 4,      // its entry gives it as an amount of another currency ("1.95583 per
+                      // EURO"): its rates follow that one's, once those are computed
+    Converted = 5     // its number was read from the rate file (or, Derived, its rates set)
 };
 
 struct CurrencyRecord {
@@ -79,6 +81,15 @@ struct CurrencyRecord {
     // its row; the row's first cell is the doubtWord of a missing value.
     int16_t cellColumn;
     uint32_t rowAt;
+    // An entry "N per OTHER": OTHER's slot (CalcSlotCount: the page's own base, which
+    // CrossBase names) and N; perSlot -1 for every other entry.
+    int16_t perSlot;
+    double perAmount;
+    // The base, with CrossBase: its own number is read from the page like an entry's (its
+    // state is Configured, then Converted, until the computation makes it the Base again),
+    // the page quoting it the other way round when reversed, for perAmount units; every
+    // other number is crossed through it.
+    bool crossing;
 };
 
 struct JobSettings {
@@ -96,13 +107,18 @@ struct JobSettings {
                            // split at it; 0: as a page
     int16_t lastRow;       // nonzero (Row=last): a table's entries read its last row of numbers
     int16_t lastStart;     // nonzero: the scan starts after the start text's last occurrence
+    char* crossName;       // owned: the name CrossBase gives the page's own base, or none
 };
+
+// The slot of the base: the record in state Base, or the one CrossBase reads; -1 when
+// there is none.
+int16_t FindBase(const CurrencyRecord* records);
 
 // Sets every field to its initial value.
 void InitJobSettings(JobSettings* job);
 // Releases the searchText of every slot that has one and leaves it unset.
 void ReleaseCurrencies(CurrencyRecord* records);
-// Releases dataFile, startText and endText when set; section is never released.
+// Releases dataFile, startText, endText and crossName when set; section is never released.
 void ReleaseSettings(JobSettings* job);
 
 #endif

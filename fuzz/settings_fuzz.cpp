@@ -83,7 +83,55 @@ struct ModelSlot {
     int16_t position = 0;
     double factor = 0;
     bool reversed = false;
+    bool derived = false;   // "N per OTHER"
+    std::string other;
+    double amount = 0;
 };
+
+// An entry "N per OTHER" (no comma; N a number above 0; "per" in any case, then white
+// space): gives OTHER and N.
+bool ReadPerForm(const std::string& value, std::string* other, double* amount)
+{
+    if (value.find(',') != std::string::npos)
+        return false;
+    size_t p = 0;
+    while (p < value.size() && IsSpace(value[p]))
+        p++;
+    if (p < value.size() && (value[p] == '+' || value[p] == '-'))
+        p++;
+    size_t digits = 0;
+    while (p < value.size() && isdigit(static_cast<unsigned char>(value[p])))
+        p++, digits++;
+    if (p < value.size() && value[p] == '.' && (digits > 0 || (p + 1 < value.size() && isdigit(static_cast<unsigned char>(value[p + 1])))))
+        for (p++; p < value.size() && isdigit(static_cast<unsigned char>(value[p])); p++)
+            digits++;
+    if (digits == 0)
+        return false;
+    if (p < value.size() && (value[p] == 'e' || value[p] == 'E')) {
+        size_t q = p + 1;
+        if (q < value.size() && (value[q] == '+' || value[q] == '-'))
+            q++;
+        if (q < value.size() && isdigit(static_cast<unsigned char>(value[q]))) {
+            while (q < value.size() && isdigit(static_cast<unsigned char>(value[q])))
+                q++;
+            p = q;
+        }
+    }
+    *amount = ReadReal(value.substr(0, p));
+    if (!(*amount > 0) || std::isinf(*amount))
+        return false;
+    while (p < value.size() && IsSpace(value[p]))
+        p++;
+    if (p + 3 >= value.size() || tolower(static_cast<unsigned char>(value[p])) != 'p' ||
+        tolower(static_cast<unsigned char>(value[p + 1])) != 'e' || tolower(static_cast<unsigned char>(value[p + 2])) != 'r' ||
+        !IsSpace(value[p + 3]))
+        return false;
+    p += 3;
+    while (p < value.size() && IsSpace(value[p]))
+        p++;
+    *other = value.substr(p);
+    return !other->empty();
+}
 
 // What the settings make of the values (each key's lines, the first the one that counts);
 // gives the message a run must end with, or an empty text when it goes on, and in warned
@@ -105,6 +153,13 @@ std::string Model(const std::vector<std::string>& values, const std::vector<std:
                        CalcNames[slot] + " is not converted\n";
             continue;   // the questions' placeholder is not used
         }
+        ModelSlot& m = slots[slot];
+        if (ReadPerForm(value, &m.other, &m.amount)) {
+            m.entry = true;
+            m.derived = true;
+            m.search = value;
+            continue;
+        }
         std::vector<std::string> fields;
         size_t p = 0, entryEnd = value.size();
         while (p < value.size() && fields.size() < 3) {
@@ -121,7 +176,6 @@ std::string Model(const std::vector<std::string>& values, const std::vector<std:
             p = end;
         }
         const std::string entry = value.substr(0, entryEnd);
-        ModelSlot& m = slots[slot];
         m.entry = true;
         if (fields.size() < 2)
             return "Badly formed cfg entry: " + entry + "\n";
@@ -167,6 +221,20 @@ std::string Model(const std::vector<std::string>& values, const std::vector<std:
             if (*base < 0)
                 *base = slot;
         }
+    }
+    // An amount names a currency of the section with a rate of its own.
+    for (int slot = 0; slot < CalcSlots; slot++) {
+        if (!slots[slot].derived)
+            continue;
+        std::string other;
+        for (char c : slots[slot].other)
+            other += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        bool found = false;
+        for (int o = 0; o < CalcSlots; o++)
+            found = found || (CalcNames[o] == other && slots[o].entry && !slots[o].derived);
+        if (!found)
+            return std::string(CalcNames[slot]) + "=" + values[slot] + " names " + slots[slot].other +
+                   ", which gets no rate of its own in [defaultV]\n";
     }
     if (*base < 0)
         return "No base currency found in section default of cfg file\n";
@@ -259,6 +327,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const ModelSlot& m = model[slot];
             if (CalcNames[slot][0] == '\0' || !m.entry) {
                 if (r.state != (CalcNames[slot][0] == '\0' ? Empty : InCalc) || r.searchText != nullptr)
+                    abort();
+                continue;
+            }
+            if (m.derived) {
+                if (r.state != Derived || r.searchText == nullptr || m.search != r.searchText ||
+                    memcmp(&r.perAmount, &m.amount, sizeof r.perAmount) != 0)
                     abort();
                 continue;
             }

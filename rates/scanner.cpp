@@ -837,7 +837,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     int16_t result = 0;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         int16_t state = records[slot].state;
-        if (state != Empty && state != Base && state != Converted) {
+        if (state != Empty && state != Base && state != Converted && state != Derived) {
             ReportWarning("Calc Entry not converted: %s\n", records[slot].name);
             result = 1;
         }

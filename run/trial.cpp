@@ -19,6 +19,7 @@ namespace {
 
 const int16_t NumberRoom = 18;    // characters of a rate on the report
 const int16_t ValueRoom = 12;     // characters of the value taken
+const char* crossName = "";       // CrossBase's name of the page's base
 void PrintFaultLine(const char* fault)
 {
     PrintOutput("     ! %.73s\n", fault);
@@ -70,11 +71,39 @@ bool PrintCurrencyLines(const CurrencyRecord* records, int16_t slot, double oldR
     const char* fault = KeptFault(slot);
     bool marked = false;
     char text[24];
+    if (r->state == Base && r->crossing && r->foundAt != NoOffset && fault == nullptr) {
+        // Its own number read from the page, through which the others are crossed.
+        char value[24];
+        char at[12];
+        FormatNumber(r->value, ValueRoom, value);
+        FormatText(at, sizeof at, "%lu", static_cast<unsigned long>(r->foundAt));
+        FormatNumber(oldRate2, NumberRoom, text);
+        PrintOutput("%4d %-14s %-15.15s %-9s %-18s %s\n", slot, r->name, r->searchText, at, r->pageText, value);
+        PrintOutput("     |%.24s| base: rate2 %s anchors the others, crossed through %s\n", r->context, text, crossName);
+        return false;
+    }
     if (r->state == Base) {
         FormatNumber(oldRate2, NumberRoom, text);
         PrintOutput("%4d %-14s %-15.15s base      rate2 %s anchors the others\n", slot, r->name, r->searchText, text);
         if (fault != nullptr)
             PrintFaultLine(fault);
+        return false;
+    }
+    if (r->perSlot >= 0) {
+        // An amount of another currency: its rates follow that one's.
+        PrintOutput("%4d %-14s %s\n", slot, r->name, r->searchText);
+        if (r->state == Converted && computed) {
+            char before[24];
+            char after[24];
+            char change[24];
+            FormatNumber(oldRate2, NumberRoom, before);
+            FormatNumber(r->rate2, NumberRoom, after);
+            bool large = FormatChange(oldRate2, r->rate2, change);
+            PrintOutput("     %-26s %-18s %-18s %s%s\n", "", before, after, change, large ? " !" : "");
+            return large;
+        }
+        PrintOutput("     not converted: %s is not\n",
+                    r->perSlot == CalcSlotCount ? crossName : records[r->perSlot].name);
         return false;
     }
     if (r->state == InCalc) {
@@ -203,10 +232,9 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
     }
     PrintOutput("\n\nSlot Calc name      Search text     Found at  Page text          Value taken\n"
                 "     Page around the text       Old rate2          New rate2          Change\n");
-    int16_t base = 0;
-    while (base < CalcSlotCount && records[base].state != Base)
-        base++;
-    bool computed = base < CalcSlotCount && KeptFault(base) == nullptr;   // the base's rates served
+    crossName = job->crossName != nullptr ? job->crossName : "";
+    int16_t base = FindBase(records);
+    bool computed = base >= 0 && KeptFault(base) == nullptr;   // the base's rates served
     int16_t configured = 0;
     int16_t found = 0;
     int16_t updated = 0;
@@ -219,7 +247,7 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
             continue;
         if (PrintCurrency(records, slot, oldRate2[slot], valuesSection, computed))
             marked++;
-        if (r->state == Configured || r->state == Converted) {
+        if ((r->state == Configured || r->state == Converted) && r->perSlot < 0) {
             configured++;
             if (r->foundAt != NoOffset)
                 found++;
@@ -230,6 +258,8 @@ void PrintTrialReport(const CurrencyRecord* records, const double* oldRate2, con
                 missing++;
             if (r->state == Converted && KeptFault(slot) == nullptr && (!doubted || job->acceptDoubtful != 0))
                 updated++;
+        } else if (r->perSlot >= 0 && r->state == Converted && KeptFault(slot) == nullptr) {
+            updated++;   // an amount of another currency
         }
     }
     if (KeptFault(-1) != nullptr) {
