@@ -499,40 +499,8 @@ const char* NamesCalcLacks()
     return namesCalcLacks;
 }
 
-int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
+void ReadStoredSettings(CurrencyRecord* records, JobSettings* job, const char* shown)
 {
-    char path[KAMBIO_MAX_PATH];
-    if (!FormConfigPath(path))
-        ReportError(ExitConfigContent, "KAMBIO_CFG names a path longer than %d characters: %s\n", MaxPathLength - 1,
-                    ConfigPathSetting());
-    const char* shown = ShownPath(path);
-    // A file the user named is used or refused, never replaced by another.
-    const char* named = ConfigPathSetting() != nullptr ? "It is the file KAMBIO_CFG names: set KAMBIO_CFG to a file "
-                                                         "Kambio can read, or unset it\n" : "";
-    FinishCutShortSave(path);
-    TextFile* probe = OpenTextRead(path);
-    if (probe == nullptr && FileExists(path))
-        ReportError(ExitConfigContent, "Unable to open %s\n%s", shown, named);   // never replaced by the default
-    if (probe == nullptr) {
-        PrintError("No configuration file found\n");
-        if (InTrial())
-            ReportError(ExitMachineOrCalcFile,
-                        "A real run would create %s with an entry for each currency\n"
-                        "in Calc, for you to edit, and end with status 1\n", shown);
-        WriteDefaultConfig(path, records);
-        ReportWarning("Edit %s to set the default currency\nand the input currency data\n", shown);
-        return 1;
-    }
-    CloseText(probe);
-    LoadConfigFile(path);
-    if (ConfigLoadFailed())
-        ReportError(ExitConfigContent, "Error reading %s\n%s", shown, named);
-    if (ConfigTextForm() == Utf16Text)
-        ReportError(ExitConfigContent, "%s is UTF-16 (Unicode) text: save it as plain text\n", shown);
-    if (LongHeaderLine() != 0)
-        ReportError(ExitConfigContent,
-                    "The section header in line %d of %s is too long: a section name has at most %d characters\n",
-                    LongHeaderLine(), shown, TextLineLimit - 2);
     ReadJobSection(job, shown);
 
     // The job section is a line of the file, so its name and the V fit in a line.
@@ -608,16 +576,57 @@ int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
         ReportFault(-1, ExitConfigContent, "No base currency found in section %s of cfg file\n%s", job->section, otherCase);
     }
 
-    // A trial asks nothing: its report lists the currencies without an entry, and the
-    // entries that name no Calc currency.
-    int16_t added = 0;
     if (InTrial())
         KeepNamesCalcLacks(records, valuesSection);
-    else
+}
+
+int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job)
+{
+    char path[KAMBIO_MAX_PATH];
+    if (!FormConfigPath(path))
+        ReportError(ExitConfigContent, "KAMBIO_CFG names a path longer than %d characters: %s\n", MaxPathLength - 1,
+                    ConfigPathSetting());
+    const char* shown = ShownPath(path);
+    // A file the user named is used or refused, never replaced by another.
+    const char* named = ConfigPathSetting() != nullptr ? "It is the file KAMBIO_CFG names: set KAMBIO_CFG to a file "
+                                                         "Kambio can read, or unset it\n" : "";
+    FinishCutShortSave(path);
+    TextFile* probe = OpenTextRead(path);
+    if (probe == nullptr && FileExists(path))
+        ReportError(ExitConfigContent, "Unable to open %s\n%s", shown, named);   // never replaced by the default
+    if (probe == nullptr) {
+        PrintError("No configuration file found\n");
+        if (InTrial())
+            ReportError(ExitMachineOrCalcFile,
+                        "A real run would create %s with an entry for each currency\n"
+                        "in Calc, for you to edit, and end with status 1\n", shown);
+        WriteDefaultConfig(path, records);
+        ReportWarning("Edit %s to set the default currency\nand the input currency data\n", shown);
+        return 1;
+    }
+    CloseText(probe);
+    LoadConfigFile(path);
+    if (ConfigLoadFailed())
+        ReportError(ExitConfigContent, "Error reading %s\n%s", shown, named);
+    if (ConfigTextForm() == Utf16Text)
+        ReportError(ExitConfigContent, "%s is UTF-16 (Unicode) text: save it as plain text\n", shown);
+    if (LongHeaderLine() != 0)
+        ReportError(ExitConfigContent,
+                    "The section header in line %d of %s is too long: a section name has at most %d characters\n",
+                    LongHeaderLine(), shown, TextLineLimit - 2);
+    ReadStoredSettings(records, job, shown);
+
+    // A trial asks nothing: its report lists the currencies without an entry, and the
+    // entries that name no Calc currency.
+    char valuesSection[TextLineLimit + 2];
+    FormatText(valuesSection, sizeof valuesSection, "%sV", job->section);
+    int16_t added = 0;
+    if (!InTrial())
         for (int16_t slot = 0; slot < CalcSlotCount; slot++)
             if (records[slot].state == InCalc && !records[slot].placeholder &&
                 OfferPlaceholder(valuesSection, records[slot].name))
                 added++;
+
     if (added > 0 && SaveConfigFile(path) == 0) {
         PrintError("Error writing %s: the new entries were not saved\n", shown);
         PrintFileFailureCause();

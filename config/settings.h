@@ -14,6 +14,11 @@
 // the currency entries and of the base, and ends with status 1 without a file.
 int16_t ReadConversionSettings(CurrencyRecord* records, JobSettings* job);
 
+// What ReadConversionSettings reads once the file is in the store (config/store.h): the
+// job section and the values section of job->section, as the file shown names them; a
+// trial keeps the keys that name no Calc currency. Asks nothing and saves nothing.
+void ReadStoredSettings(CurrencyRecord* records, JobSettings* job, const char* shown);
+
 // The configuration file's path: the one the user set (on a PC, KAMBIO_CFG), else the
 // program's drive, folder and name with ".cfg". False when the user set one that cannot
 // be used (ConfigPathSetting() tells what).

@@ -560,6 +560,57 @@ void SetConfigEntry(const char* section, const char* key, const char* value, int
     InsertConfigEntry(section, key, value, at);
 }
 
+void RemoveConfigSection(const char* section)
+{
+    store.sectionStart = nullptr;
+    ConfigEntry* entry = store.head;
+    while (entry != nullptr) {
+        if (strcmp(entry->section, section) != 0 || entry->section == store.fileSection) {
+            entry = entry->next;
+            continue;
+        }
+        // A run of the section: up to its last key line.
+        ConfigEntry* last = entry;
+        for (ConfigEntry* e = entry; e != nullptr && e->section == entry->section; e = e->next)
+            if (e->key[0] != '\0' || e == entry)
+                last = e;
+        ConfigEntry* after = last->next;
+        ConfigEntry* before = entry->prev;
+        char* shared = entry->section;
+        bool sectionStays = after != nullptr && after->section == shared;
+        for (ConfigEntry* e = entry; e != after;) {
+            ConfigEntry* next = e->next;
+            FreeMemory(e->key);
+            FreeMemory(e->value);
+            FreeMemory(e->hidden);
+            FreeMemory(e);
+            e = next;
+        }
+        if (!sectionStays)
+            FreeMemory(shared);
+        else
+            for (ConfigEntry* e = after; e != nullptr && e->section == shared; e = e->next)
+                e->section = before != nullptr ? before->section : shared;   // the lines left join the section above
+        if (before != nullptr)
+            before->next = after;
+        else
+            store.head = after;
+        if (after != nullptr)
+            after->prev = before;
+        else
+            store.tail = before;
+        entry = after;
+    }
+    int16_t line = 0;
+    for (ConfigEntry* e = store.head; e != nullptr; e = e->next)
+        e->line = line++;
+}
+
+ConfigEntry* LastConfigEntry()
+{
+    return store.tail;
+}
+
 int16_t SaveConfigFile(const char* path)
 {
     if (store.incomplete || store.restTooLong)

@@ -74,6 +74,13 @@ void InsertConfigEntry(const char* section, const char* key, const char* value, 
 // gives up ends the run through FatalExit with status 1.
 void AddConfigEntry(char* section, char* key, char* value, int16_t line);
 
+// Removes the section's lines: each run of it from its header through its last key line
+// (the comments and blank lines after that, which stand above the next header, stay).
+void RemoveConfigSection(const char* section);
+
+// The last entry of the store, for appending after it; none while it is empty.
+ConfigEntry* LastConfigEntry();
+
 // Writes every line but the file's own entry to path as DOS text, then the bytes from a
 // Ctrl-Z that ended the file's lines on as they stood, through a new file beside it that
 // takes its place once whole; 1 when the file was written, 0 when it could not be (path

@@ -1,11 +1,13 @@
 // The command line of a program that holds the trial (see command.h): "/?" writes the
-// full usage text, "/T" makes the run a trial, whose report ends it.
+// full usage text, "/S" proposes a configuration, "/T" makes the run a trial, whose
+// report ends it.
 #include "run/command.h"
 
 #include "calcenv/calctable.h"
 #include "core/format.h"
 #include "core/status.h"
 #include "platform/platform.h"
+#include "run/propose.h"
 #include "run/trial.h"
 #include "run/usage.h"
 
@@ -17,6 +19,8 @@ int TakeCommand(int argc, char** argv, TrialFaults* faults)
         PrintUsage();
         EndRun(ExitSuccess);
     }
+    if (argc > 1 && (strcmp(argv[1], "/S") == 0 || strcmp(argv[1], "/s") == 0))
+        ProposeConfiguration(argc, argv, faults);
     if (argc > 1 && (strcmp(argv[1], "/T") == 0 || strcmp(argv[1], "/t") == 0)) {
         BeginTrial(faults);
         PageOutput(ScreenRows());   // on the palmtop's screen a screenful at a time

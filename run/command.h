@@ -10,9 +10,9 @@
 
 #include <stdint.h>
 
-// Takes "/?" (the usage text, then the run's end) and "/T" or "/t" (a trial, its faults
-// kept in faults, or the companion's run of it); gives the index of the argument that
-// names the section.
+// Takes "/?" (the usage text, then the run's end), "/S" or "/s" (the set-up proposal,
+// which ends the run) and "/T" or "/t" (a trial, its faults kept in faults), or the
+// companion's run of them; gives the index of the argument that names the section.
 int TakeCommand(int argc, char** argv, TrialFaults* faults);
 
 // The run's end after the computation: a trial's report, or Calc's file rewritten.

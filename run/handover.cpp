@@ -1,7 +1,8 @@
-// The command line of the palmtop's daily program (see command.h): "/T" starts the
-// companion, KAMBIOTS.EXE beside the program, with the same arguments and ends with its
-// status, so that the trial's code and text take no room in the program a user runs
-// every morning; "/?" is a short text; a run ends with Calc's file rewritten.
+// The command line of the palmtop's daily program (see command.h): "/T" and "/S" start
+// the companion, KAMBIOTS.EXE beside the program, with the same arguments and end with
+// its status, so that the trial's and the proposal's code and text take no room in the
+// program a user runs every morning; "/?" is a short text; a run ends with Calc's file
+// rewritten.
 #include "run/command.h"
 
 #include "calcenv/calctable.h"
@@ -24,7 +25,8 @@ int TakeCommand(int argc, char** argv, TrialFaults*)
         PrintShortUsage(Companion);
         EndRun(ExitSuccess);
     }
-    if (argc > 1 && (strcmp(argv[1], "/T") == 0 || strcmp(argv[1], "/t") == 0)) {
+    if (argc > 1 && (strcmp(argv[1], "/T") == 0 || strcmp(argv[1], "/t") == 0 || strcmp(argv[1], "/S") == 0 ||
+                     strcmp(argv[1], "/s") == 0)) {
         char path[KAMBIO_MAX_PATH];
         int16_t status = StartCompanion(Companion, argc, argv, path);
         if (status == CompanionMissing)
