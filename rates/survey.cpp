@@ -139,8 +139,8 @@ void SurveyByte(Pass* pass, uint8_t c, uint32_t at)
 }
 
 // The separator of a table: the one that most lines of the first ones hold as often as
-// each other (twice at least), in three lines at least and half of them, on a page with
-// little markup; 0 when there is none.
+// each other (twice at least), in three lines at least and a third of them, on a page
+// with little markup; 0 when there is none.
 char TableSeparator(const Pass* pass)
 {
     if (pass->markup > pass->lines)
@@ -153,7 +153,7 @@ char TableSeparator(const Pass* pass)
                 bestLines = pass->seen[s][count];
                 best = Separators[s];
             }
-    return bestLines >= 3 && 2 * bestLines >= pass->lines ? best : static_cast<char>(0);
+    return bestLines >= 3 && 3 * bestLines >= pass->lines ? best : static_cast<char>(0);
 }
 
 // ---- The table's second pass ----
@@ -277,6 +277,10 @@ void SurveyTable(ByteStream* stream, PageSurvey* survey)
     char* cells[64];
     int32_t firstDay = 0;
     int32_t lastDay = 0;
+    int16_t named[SurveyCodeLimit];   // the series cells that name each code
+    int16_t series = 0;               // the cells that name a code in a series
+    for (int16_t i = 0; i < survey->codeCount; i++)
+        named[i] = 0;
     for (;;) {
         int16_t length = 0;
         int16_t c;
@@ -302,6 +306,10 @@ void SurveyTable(ByteStream* stream, PageSurvey* survey)
                 for (int16_t i = 0; i < survey->codeCount; i++) {
                     CodeSurvey* code = &survey->codes[i];
                     bool whole = strcmp(cells[k], code->code) == 0;
+                    if (!whole && NamesCode(cells[k], code->code)) {
+                        named[i]++;
+                        series++;
+                    }
                     if ((whole && !code->wholeCell) || (code->cell[0] == '\0' && NamesCode(cells[k], code->code))) {
                         strncpy(code->cell, cells[k], SurveyCellRoom);
                         code->cell[SurveyCellRoom] = '\0';
@@ -313,6 +321,11 @@ void SurveyTable(ByteStream* stream, PageSurvey* survey)
             break;
     }
     survey->oldestFirst = firstDay != 0 && lastDay > firstDay;
+    // The code that most series names hold beside another (FXUSDCAD, FXEURCAD: CAD) is the
+    // table's own base: no column of its own.
+    for (int16_t i = 0; i < survey->codeCount; i++)
+        if (!survey->codes[i].wholeCell && named[i] >= 3 && 4 * named[i] >= series)
+            survey->codes[i].cell[0] = '\0';
 }
 
 }  // namespace

@@ -175,6 +175,7 @@ struct Way {
     bool crossed;        // the Calc slot whose own number they are crossed through
     int32_t fits;        // Calc's rates it fits within a factor of two
     int32_t error;       // the sum of the distances of those that fit
+    bool mentioned;      // the page names the anchor (as the table's base, "1 EUR =", AUD/USD)
 };
 
 // What the vote knows of each Calc currency: its numbers, for its code taken, at each
@@ -209,7 +210,8 @@ bool ReadingOf(const Evidence* e, int16_t slot, const Way* way, double* units, i
 }
 
 // How well the way fits Calc's rates, with its anchor: for each other currency with a
-// reading, whether its units and Calc's ratio to the anchor lie within a factor of two.
+// reading, whether its units and Calc's ratio to the anchor lie within a factor of two. A
+// reading of exactly 1 is the amount a page states of a base ("1 EUR = ..."), no vote.
 void Score(const Evidence* e, const Calc* calc, Way* way)
 {
     way->fits = 0;
@@ -232,7 +234,8 @@ void Score(const Evidence* e, const Calc* calc, Way* way)
         const Currency* c = &calc->currencies[i];
         double units;
         int16_t place;
-        if (c->slot == way->anchor || !c->usable || !ReadingOf(e, c->slot, way, &units, &place))
+        if (c->slot == way->anchor || !c->usable || !ReadingOf(e, c->slot, way, &units, &place) ||
+            (!RealBelow(units, 1.0) && !RealBelow(1.0, units)))
             continue;
         int32_t distance = Distance(LogTwo(units) - anchorUnits, c->calcLog - anchor->calcLog);
         if (distance < FactorTwo) {
@@ -242,14 +245,34 @@ void Score(const Evidence* e, const Calc* calc, Way* way)
     }
 }
 
-// True when way is the better one: more fits, then less error per fit.
+// True when way is the better one: more fits, then an anchor the page names, then less
+// error per fit.
 bool Better(const Way* way, const Way* than)
 {
     if (way->fits != than->fits)
         return way->fits > than->fits;
     if (way->fits == 0)
         return false;
+    if (way->mentioned != than->mentioned)
+        return way->mentioned;
+    int16_t turns = static_cast<int16_t>((way->amount != 0 ? 1 : 0) + (way->reversed ? 1 : 0));
+    int16_t thanTurns = static_cast<int16_t>((than->amount != 0 ? 1 : 0) + (than->reversed ? 1 : 0));
+    if (turns != thanTurns && way->fits < 3)
+        return turns < thanTurns;   // of a pair read either way round, the plainer
     return way->error * than->fits < than->error * way->fits;
+}
+
+// True when some place of the currency reads 1 in the way: a base the page states.
+bool ReadsOne(const Evidence* e, int16_t slot, const Way* way)
+{
+    if (!e->present[slot])
+        return false;
+    for (int16_t p = 0; p < PlaceCount; p++) {
+        double value = NumberAt(&e->numbers[slot][p][way->mark], way->position);
+        if (!RealBelow(value, 1.0) && !RealBelow(1.0, value))
+            return true;
+    }
+    return false;
 }
 
 // ---- The proposal ----
@@ -304,20 +327,49 @@ inline bool IsPunctuation(uint8_t c)
            c != ',' && c != '.' && c != '-' && c != '+';
 }
 
-// The search text of a code at its place: the code with the mark right before it and the
-// mark right after it, as the page writes them ("'USD'", ">USD<", "|JPY|"); the code alone
-// when it stands among blanks. bare: it is the code alone.
-void FormSearchText(const char* code, const CodePlace* place, char* text, bool* bare)
+// The search text of a code at its place: the code with the marks right before and after
+// it, as the page writes them ("'USD'", ">USD<", "|JPY|"), up to one of each at the first
+// level, up to four (and the letters of a tag) at the next, up to twelve characters but
+// blanks and commas at the last; the code alone when it stands among blanks. A number
+// after it being no rate (before: a position below 0), a point may follow it. bare: it is
+// the code alone.
+const int16_t TextLevels = 3;
+
+bool StandsInText(uint8_t c, int16_t level, bool point)
 {
+    if (level == 0)
+        return IsPunctuation(c) || (point && c == '.');
+    if (level == 1)
+        return IsPunctuation(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (point && c == '.');
+    return c > ' ' && c < 0x7F && c != ',';
+}
+
+void FormSearchText(const char* code, const CodePlace* place, int16_t level, bool point, char* text, bool* bare)
+{
+    const int16_t Reach[TextLevels] = {1, 4, 12};
+    int16_t ahead = 0;
+    while (ahead < Reach[level] && ahead < place->beforeLength &&
+           StandsInText(place->before[place->beforeLength - 1 - ahead], level, false))
+        ahead++;
+    int16_t behind = 0;
+    while (behind < Reach[level] && behind < place->afterLength && StandsInText(place->after[behind], level, point) &&
+           !(place->after[behind] >= '0' && place->after[behind] <= '9'))
+        behind++;
     int16_t n = 0;
-    if (place->beforeLength > 0 && IsPunctuation(place->before[place->beforeLength - 1]))
-        text[n++] = static_cast<char>(place->before[place->beforeLength - 1]);
+    for (int16_t k = static_cast<int16_t>(place->beforeLength - ahead); k < place->beforeLength; k++)
+        text[n++] = static_cast<char>(place->before[k]);
     memcpy(text + n, code, 3);
     n = static_cast<int16_t>(n + 3);
-    if (place->afterLength > 0 && IsPunctuation(place->after[0]))
-        text[n++] = static_cast<char>(place->after[0]);
+    for (int16_t k = 0; k < behind; k++)
+        text[n++] = static_cast<char>(place->after[k]);
     text[n] = '\0';
-    *bare = n == 3;
+    *bare = ahead == 0 && behind == 0;
+}
+
+// True when the page lists the code: as a word, or for a table as a column's header.
+bool Listed(const CodeSurvey* code)
+{
+    return code != 0 && (survey->separator != 0 ? code->cell[0] != '\0' : code->count > 0);
 }
 
 const CodeSurvey* SurveyedCode(const Currency* c)
@@ -367,7 +419,7 @@ Currency* CurrencyWithCode(const char* code)
 void GatherNumbers(Currency* c)
 {
     const CodeSurvey* code = SurveyedCode(c);
-    evidence->present[c->slot] = code != 0;
+    evidence->present[c->slot] = Listed(code);
     if (code == 0)
         return;
     for (int16_t p = 0; p < PlaceCount; p++)
@@ -375,12 +427,13 @@ void GatherNumbers(Currency* c)
             ReadPlaceNumbers(PlaceOf(code, p), Marks[m], &evidence->numbers[c->slot][p][m]);
 }
 
-// The way of reading the page that fits Calc best.
-Way ChooseWay()
+// The way of reading the page that fits Calc best; rival: the best with another anchor.
+Way ChooseWay(Way* rival)
 {
     Way best;
     memset(&best, 0, sizeof best);
     best.anchor = -1;
+    *rival = best;
     const int16_t Positions[] = {1, 2, 3, 4, -1, -2};
     const int16_t Amounts[] = {0, -1, 1, 2};
     for (int16_t m = 0; m < 3; m++)
@@ -401,16 +454,23 @@ Way ChooseWay()
                         double units = 0.0;
                         int16_t place;
                         bool read = ReadingOf(evidence, c->slot, &way, &units, &place);
+                        const CodeSurvey* named = c->codeCount > 0 ? FindSurveyed(survey, c->codes[0]) : 0;
                         for (int16_t crossed = 0; crossed < 2; crossed++) {
-                            if (crossed == 0 && read && !(!RealBelow(units, 1.0) && !RealBelow(1.0, units)))
+                            if (crossed == 0 && read && !ReadsOne(evidence, c->slot, &way))
                                 continue;
                             if (crossed == 1 && !read)
                                 continue;
                             way.anchor = c->slot;
                             way.crossed = crossed != 0;
+                            way.mentioned = crossed == 0 && named != 0 && named->count > 0;
                             Score(evidence, &calc, &way);
-                            if (Better(&way, &best))
+                            if (Better(&way, &best)) {
+                                if (best.anchor != way.anchor || best.crossed != way.crossed)
+                                    *rival = best;
                                 best = way;
+                            } else if ((way.anchor != best.anchor || way.crossed != best.crossed) && Better(&way, rival)) {
+                                *rival = way;
+                            }
                         }
                     }
                 }
@@ -418,6 +478,7 @@ Way ChooseWay()
 }
 
 char undecided[CalcSlotCount][LineRoom];   // why the code of a currency was left undecided
+int16_t textLevel[CalcSlotCount];          // how much of the page around its code a search text holds
 
 // The code the currency's name means on this page, decided by Calc's rate among the codes
 // the page gives: the one that fits (within 1.25 times when some codes are not on the
@@ -428,12 +489,12 @@ void DecideCode(Currency* c, const Way* way)
     int16_t presentCount = 0;
     for (int16_t k = 0; k < c->codeCount; k++) {
         const CodeSurvey* code = FindSurveyed(survey, c->codes[k]);
-        if (code != 0 && code->count > 0)
+        if (Listed(code))
             present[presentCount++] = k;
     }
     if (c->codeCount <= 1 || presentCount == 0 || c->slot == way->anchor)
         return;   // (a name of one code, or the anchor: nothing to decide)
-    if (EuroPredecessorRate(c->codes[0]) != 0 && FindSurveyed(survey, c->codes[0])->count == 0) {
+    if (EuroPredecessorRate(c->codes[0]) != 0 && !Listed(FindSurveyed(survey, c->codes[0]))) {
         c->code = -1;   // the euro's predecessor, an amount of the euro
         GatherNumbers(c);
         return;
@@ -482,18 +543,24 @@ void DecideCode(Currency* c, const Way* way)
     WriteConsole(rate);
     WriteConsole(" fits ");
     WriteConsole(fits == 0 ? "none" : "more than one");
-    WriteConsole(".\r\nWhich code is it (Enter: leave it out)? ");
-    char answer[ConsoleLineLimit + 1];
-    ReadConsoleLine(answer);
-    WriteConsole("\r\n");
+    WriteConsole(".\r\n");
     c->code = -1;
     FormatText(undecided[c->slot], LineRoom, "the page lists%s, and Calc's rate %s fits %s", listed, rate,
                fits == 0 ? "none of them" : "more than one");
-    for (int16_t i = 0; i < presentCount; i++) {
-        const char* code = c->codes[present[i]];
-        if ((answer[0] & 0xDF) == code[0] && (answer[1] & 0xDF) == code[1] && (answer[2] & 0xDF) == code[2] &&
-            (answer[3] == '\0' || answer[3] == ' '))
-            c->code = present[i];
+    // An answer that is none of the codes listed is asked again (Enter, or the end of the
+    // input, leaves the currency out).
+    char answer[ConsoleLineLimit + 1];
+    answer[0] = 'x';
+    while (c->code < 0 && answer[0] != '\0') {
+        WriteConsole("Which code is it (Enter: leave it out)? ");
+        ReadConsoleLine(answer);
+        WriteConsole("\r\n");
+        for (int16_t i = 0; i < presentCount; i++) {
+            const char* code = c->codes[present[i]];
+            if ((answer[0] & 0xDF) == code[0] && (answer[1] & 0xDF) == code[1] && (answer[2] & 0xDF) == code[2] &&
+                (answer[3] == '\0' || answer[3] == ' '))
+                c->code = present[i];
+        }
     }
     GatherNumbers(c);
 }
@@ -516,7 +583,7 @@ void ProposeText(const Way* way, Currency* c, int16_t place, bool* bare)
     char factor[16];
     char line[LineRoom];
     bool alone;
-    FormSearchText(c->codes[c->code], PlaceOf(SurveyedCode(c), place), text, &alone);
+    FormSearchText(c->codes[c->code], PlaceOf(SurveyedCode(c), place), textLevel[c->slot], way->position < 0, text, &alone);
     *bare = *bare || alone;
     FormFactor(way, c->slot, place, factor);
     FormatText(line, LineRoom, "%s=%s,%d,%s", calc.records[c->slot].name, text, way->position, factor);
@@ -540,7 +607,7 @@ void FormReason(const Currency* c, char* reason)
     bool listed = false;
     for (int16_t k = 0; k < c->codeCount; k++) {
         const CodeSurvey* code = FindSurveyed(survey, c->codes[k]);
-        listed = listed || (code != 0 && code->count > 0);
+        listed = listed || Listed(code);
     }
     if (undecided[c->slot][0] != '\0')
         FormatText(reason, LineRoom, "%s: write its entry, or answer its code to KAMBIO /S", undecided[c->slot]);
@@ -578,7 +645,7 @@ void FormProposal(const Way* way)
     // The page's own base, when the rates are crossed through the anchor's number: the euro,
     // when the page does not list it.
     const CodeSurvey* euro = FindSurveyed(survey, "EUR");
-    const char* pageBase = euro == 0 || euro->count == 0 ? "EUR" : "BASE";
+    const char* pageBase = !Listed(euro) ? "EUR" : "BASE";
     bool bare = false;
     for (int16_t i = 0; i < calc.count; i++) {
         Currency* c = &calc.currencies[i];
@@ -601,7 +668,8 @@ void FormProposal(const Way* way)
                 if (survey->separator != 0) {
                     FormatText(value, LineRoom, "%s,%s,column%s", pageBase, SurveyedCode(c)->cell, way->reversed ? ",/1" : "");
                 } else {
-                    FormSearchText(c->codes[c->code], PlaceOf(SurveyedCode(c), place), text, &alone);
+                    FormSearchText(c->codes[c->code], PlaceOf(SurveyedCode(c), place), textLevel[c->slot],
+                                   way->position < 0, text, &alone);
                     bare = bare || alone;
                     FormFactor(way, c->slot, place, factor);
                     FormatText(value, LineRoom, "%s,%s,%d%s%s", pageBase, text, way->position, way->reversed ? "," : "",
@@ -717,6 +785,15 @@ int16_t CheckProposal(TrialFaults* faults)
         same = same && !RealBelow(r->value, proposal.expected[slot]) && !RealBelow(proposal.expected[slot], r->value);
         if (fault == 0 && same && r->doubt == NoDoubt)
             continue;
+        if (fault == 0 && r->doubt == NoDoubt && textLevel[slot] + 1 < TextLevels && survey->separator == 0) {
+            textLevel[slot]++;   // found elsewhere first: a longer text, around the place meant
+            return slot;
+        }
+        if (r->doubt != NoDoubt && textLevel[slot] + 1 < TextLevels && survey->separator == 0 &&
+            (r->doubt == DoubtInsideWord || r->doubt == DoubtOtherCase || r->doubt == DoubtOtherText)) {
+            textLevel[slot]++;
+            return slot;
+        }
         char reason[MessageRoom];
         if (fault != 0)
             FormatText(reason, MessageRoom, "%s", fault);
@@ -979,11 +1056,11 @@ void ProposeConfiguration(int argc, char** argv, TrialFaults* faults)
     for (int16_t i = 0; i < calc.count; i++) {
         Currency* c = &calc.currencies[i];
         const CodeSurvey* code = c->codeCount > 0 ? FindSurveyed(survey, c->codes[0]) : static_cast<const CodeSurvey*>(0);
-        if (code != 0 && code->count > 0 && (survey->separator == 0 || code->cell[0] != '\0'))
+        if (Listed(code))
             c->code = 0;
         for (int16_t k = 1; k < c->codeCount; k++) {
             code = FindSurveyed(survey, c->codes[k]);
-            any = any || (code != 0 && code->count > 0);
+            any = any || Listed(code);
         }
         any = any || c->code >= 0;
         GatherNumbers(c);
@@ -994,9 +1071,15 @@ void ProposeConfiguration(int argc, char** argv, TrialFaults* faults)
     }
     if (survey->separator != 0)
         ReadTableNumbers(faults);
-    Way way = ChooseWay();
+    Way rival;
+    Way way = ChooseWay(&rival);
     if (way.fits == 0) {
         PrintError("The numbers of %s fit none of Calc's rates: nothing to propose\n", proposal.file);
+        EndRun(ExitMachineOrCalcFile);
+    }
+    if (way.fits < 3 && !way.mentioned) {
+        // So few rates fit any base by chance: without a base the page names, a guess.
+        PrintError("%s gives too few of Calc's currencies to tell its base: nothing to propose\n", proposal.file);
         EndRun(ExitMachineOrCalcFile);
     }
     for (int16_t slot = 0; slot < CalcSlotCount; slot++)
@@ -1004,14 +1087,16 @@ void ProposeConfiguration(int argc, char** argv, TrialFaults* faults)
     for (int16_t i = 0; i < calc.count && survey->separator == 0; i++)
         DecideCode(&calc.currencies[i], &way);   // (a table's columns are named by their codes)
     // The check, and the entries it refuses left out, until it refuses none.
-    for (int16_t slot = 0; slot < CalcSlotCount; slot++)
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         dropped[slot][0] = '\0';
-    for (int16_t round = 0; round <= CalcSlotCount; round++) {
+        textLevel[slot] = 0;
+    }
+    for (int16_t round = 0; round <= TextLevels * CalcSlotCount; round++) {
         FormProposal(&way);
         int16_t refused = CheckProposal(faults);
         if (refused < 0)
             break;
-        if (refused == way.anchor) {
+        if (refused == way.anchor && dropped[refused][0] != '\0') {
             PrintError("%s: the base's own number is doubtful: nothing to propose\n", proposal.file);
             EndRun(ExitMachineOrCalcFile);
         }
@@ -1024,6 +1109,12 @@ void ProposeConfiguration(int argc, char** argv, TrialFaults* faults)
         PrintOutput("%s\n", proposal.lines[i]);
     PrintOutput("\n");
     PrintTrialReport(records, oldRate2, &job, scanned);
+    bool large = false;
+    for (int16_t slot = 0; slot < CalcSlotCount; slot++)
+        large = large || (records[slot].state == Converted && IsLargeChange(oldRate2[slot], records[slot].rate2));
+    if (large)
+        PrintOutput("Calc's rates may be those of an old table (its own are of the 1990s): a rate the\n"
+                    "page gives may still be right when it changes one by more than a factor of two.\n");
     PrintOutput("\n");
     EndRun(SaveProposal());
 }

@@ -17,6 +17,10 @@ void PrintUsage()
                 "                       [defaultV] without a section)\n"
                 "  KAMBIO /T [section]  trial: shows where each search text is found, the number\n"
                 "                       taken and the rate a run would write; writes nothing\n"
+                "  KAMBIO /S FILE [section]\n"
+                "                       proposes the sections that read the rate file FILE from\n"
+                "                       Calc's own rates, shows them as a trial, and saves them\n"
+                "                       when you answer y ([FILE's name] without a section)\n"
                 "  KAMBIO /?            shows this text\n\n"
                 "%s%s.\n"
                 "KAMBIO.DOC tells how to write it and what every message means.\n",

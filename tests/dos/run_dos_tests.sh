@@ -216,9 +216,10 @@ check "KAMBIO /?: status" "0" "$(text "$drive/STATUS.TXT")"
 check "KAMBIO /?: the short text" "Kambio v0.6 - Currency Converter (c) the Kambio developers, free software
   KAMBIO [section]     updates Calc's rates from the rate file
   KAMBIO /T [section]  trial: what each search text finds; writes nothing
+  KAMBIO /S FILE       proposes the sections that read the rate file FILE
   KAMBIO /?            this text
 
-The trial and the full text of /? are KAMBIOTS.EXE's, beside KAMBIO.EXE.
+The trial, /S and the full text of /? are KAMBIOTS.EXE's, beside KAMBIO.EXE.
 The configuration file is C:\KAMBIO.cfg." "$(text "$drive/OUT.TXT")"
 rm "$drive/KAMBIOTS.EXE"
 cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"
