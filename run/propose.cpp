@@ -84,6 +84,32 @@ struct Numbers {
 };
 
 NumberReader reader;
+PageSurvey* survey;   // the page's codes, with the bytes around them
+
+inline bool IsLetter(uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Where the first (last: the last) code of the survey stands as a word in the bytes;
+// -1 when none does. A number past another currency's code is that currency's.
+int16_t FindCodeWord(const uint8_t* bytes, int16_t count, bool last)
+{
+    int16_t found = -1;
+    for (int16_t k = 0; k + 3 <= count; k++) {
+        if (bytes[k] < 'A' || bytes[k] > 'Z' || (k > 0 && IsLetter(bytes[k - 1])) ||
+            (k + 3 < count && IsLetter(bytes[k + 3])))
+            continue;
+        for (int16_t i = 0; i < survey->codeCount; i++)
+            if (memcmp(bytes + k, survey->codes[i].code, 3) == 0) {
+                found = k;
+                break;
+            }
+        if (found >= 0 && !last)
+            return found;
+    }
+    return found;
+}
 
 // Every number of the bytes as the scan reads them with the mark, into values (room of
 // them, the last room kept when keepLast); how many (up to room). closed: the byte after
@@ -136,11 +162,17 @@ int16_t ReadNumbers(const uint8_t* bytes, int16_t count, char mark, bool closed,
     }
 }
 
+// The numbers around a code, up to the codes of other currencies before and after it.
 void ReadPlaceNumbers(const CodePlace* place, char mark, Numbers* numbers)
 {
-    numbers->afterCount = ReadNumbers(place->after, place->afterLength, mark, false, numbers->after, After, false);
+    int16_t next = FindCodeWord(place->after, place->afterLength, false);
+    numbers->afterCount = ReadNumbers(place->after, next >= 0 ? next : place->afterLength, mark, next >= 0,
+                                      numbers->after, After, false);
+    int16_t previous = FindCodeWord(place->before, place->beforeLength, true);
+    int16_t from = previous >= 0 ? static_cast<int16_t>(previous + 3) : 0;
     double last[Before];
-    int16_t count = ReadNumbers(place->before, place->beforeLength, mark, true, last, Before, true);
+    int16_t count = ReadNumbers(place->before + from, static_cast<int16_t>(place->beforeLength - from), mark, true,
+                                last, Before, true);
     numbers->beforeCount = count;
     for (int16_t i = 0; i < count; i++)
         numbers->before[i] = last[count - 1 - i];
@@ -294,7 +326,6 @@ struct Proposal {
 
 Calc calc;
 Evidence* evidence;
-PageSurvey* survey;
 Proposal proposal;
 
 void AddJobLine(const char* key, const char* value)
@@ -475,6 +506,70 @@ Way ChooseWay(Way* rival)
                     }
                 }
     return best;
+}
+
+// The position of the rate, when numbers at other positions fit as many of Calc's rates
+// (a buying and a selling rate): asked, with a currency's numbers at each; false when the
+// answer names none of them.
+bool ChoosePosition(Way* way)
+{
+    const int16_t Positions[] = {1, 2, 3, 4, -1, -2};
+    int16_t alike[6];
+    int16_t count = 0;
+    alike[count++] = way->position;
+    for (int16_t k = 0; k < 6; k++) {
+        Way other = *way;
+        other.position = Positions[k];
+        if (other.position == way->position)
+            continue;
+        Score(evidence, &calc, &other);
+        if (other.fits == way->fits)
+            alike[count++] = other.position;
+    }
+    if (count == 1)
+        return true;
+    // A currency with a number at each of them shows them.
+    const Currency* shown = 0;
+    for (int16_t i = 0; i < calc.count && shown == 0; i++) {
+        const Currency* c = &calc.currencies[i];
+        if (c->slot == way->anchor || c->code < 0 || !evidence->present[c->slot])
+            continue;
+        bool all = true;
+        for (int16_t k = 0; k < count; k++)
+            all = all && RealIsPositive(NumberAt(&evidence->numbers[c->slot][0][way->mark], alike[k]));
+        if (all)
+            shown = c;
+    }
+    if (shown == 0)
+        return true;
+    WriteConsole("The page gives ");
+    WriteConsole(shown->codes[shown->code]);
+    for (int16_t k = 0; k < count; k++) {
+        char number[24];
+        char at[48];
+        FormatNumber(NumberAt(&evidence->numbers[shown->slot][0][way->mark], alike[k]), 14, number);
+        FormatText(at, sizeof at, "%s %s at position %d", k == 0 ? "" : (k + 1 == count ? " and" : ","), number,
+                   alike[k]);
+        WriteConsole(at);
+    }
+    WriteConsole(",\r\nand the numbers at each fit Calc's rates alike (a buying and a selling rate?).\r\n");
+    WriteConsole("Which position is the rate (Enter: none)? ");
+    char answer[ConsoleLineLimit + 1];
+    ReadConsoleLine(answer);
+    WriteConsole("\r\n");
+    int16_t chosen = 0;
+    bool negative = answer[0] == '-';
+    for (const char* a = answer + (negative ? 1 : 0); *a >= '0' && *a <= '9' && chosen < 10; a++)
+        chosen = static_cast<int16_t>(chosen * 10 + (*a - '0'));
+    if (negative)
+        chosen = static_cast<int16_t>(-chosen);
+    for (int16_t k = 0; k < count; k++)
+        if (chosen == alike[k] && chosen != 0) {
+            way->position = chosen;
+            Score(evidence, &calc, way);
+            return true;
+        }
+    return false;
 }
 
 char undecided[CalcSlotCount][LineRoom];   // why the code of a currency was left undecided
@@ -1080,6 +1175,11 @@ void ProposeConfiguration(int argc, char** argv, TrialFaults* faults)
     if (way.fits < 3 && !way.mentioned) {
         // So few rates fit any base by chance: without a base the page names, a guess.
         PrintError("%s gives too few of Calc's currencies to tell its base: nothing to propose\n", proposal.file);
+        EndRun(ExitMachineOrCalcFile);
+    }
+    if (survey->separator == 0 && !ChoosePosition(&way)) {
+        PrintError("%s gives two numbers or more for each currency that fit Calc's rates alike: nothing to propose\n",
+                   proposal.file);
         EndRun(ExitMachineOrCalcFile);
     }
     for (int16_t slot = 0; slot < CalcSlotCount; slot++)
