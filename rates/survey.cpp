@@ -96,6 +96,8 @@ void SurveyByte(Pass* pass, uint8_t c, uint32_t at)
         IsCapital(pass->recent[n - 3]) && (n == 3 || !IsWordByte(pass->recent[n - 4]))) {
         CodeSurvey* code = FindCode(survey, pass->recent + n - 3);
         if (code != 0) {
+            // The places before it have their bytes: a number past this code is its own.
+            pass->fillingCount = 0;
             uint32_t codeAt = at - 3;
             if (code->kept < SurveyPlaces)
                 BeginPlace(pass, &code->places[code->kept++], codeAt);

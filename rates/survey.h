@@ -12,7 +12,7 @@
 const int16_t SurveyCodeLimit = 40;   // codes a survey looks for
 const int16_t SurveyPlaces = 2;       // first occurrences kept of each, with the last
 const int16_t SurveyAhead = 20;       // bytes kept before an occurrence
-const int16_t SurveyAfter = 100;      // bytes kept after it
+const int16_t SurveyAfter = 100;      // bytes kept after it, up to the next code
 const int16_t SurveyCellRoom = 23;    // characters kept of a header cell
 
 struct CodePlace {

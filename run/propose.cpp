@@ -207,6 +207,7 @@ struct Way {
     bool crossed;        // the Calc slot whose own number they are crossed through
     int32_t fits;        // Calc's rates it fits within a factor of two
     int32_t error;       // the sum of the distances of those that fit
+    int32_t read;        // Calc's currencies with a reading in the way (but the anchor)
     bool mentioned;      // the page names the anchor (as the table's base, "1 EUR =", AUD/USD)
 };
 
@@ -248,6 +249,7 @@ void Score(const Evidence* e, const Calc* calc, Way* way)
 {
     way->fits = 0;
     way->error = 0;
+    way->read = 0;
     const Currency* anchor = 0;
     for (int16_t i = 0; i < calc->count; i++)
         if (calc->currencies[i].slot == way->anchor)
@@ -269,6 +271,7 @@ void Score(const Evidence* e, const Calc* calc, Way* way)
         if (c->slot == way->anchor || !c->usable || !ReadingOf(e, c->slot, way, &units, &place) ||
             (!RealBelow(units, 1.0) && !RealBelow(1.0, units)))
             continue;
+        way->read++;
         int32_t distance = Distance(LogTwo(units) - anchorUnits, c->calcLog - anchor->calcLog);
         if (distance < FactorTwo) {
             way->fits++;
@@ -360,26 +363,28 @@ inline bool IsPunctuation(uint8_t c)
 
 // The search text of a code at its place: the code with the marks right before and after
 // it, as the page writes them ("'USD'", ">USD<", "|JPY|"), up to one of each at the first
-// level, up to four (and the letters of a tag) at the next, up to twelve characters but
-// blanks and commas at the last; the code alone when it stands among blanks. A number
-// after it being no rate (before: a position below 0), a point may follow it. bare: it is
-// the code alone.
-const int16_t TextLevels = 3;
+// level; at the next, the marks after it alone, up to four (a number's end may take the
+// mark before it: 1.04,"JPY" read with commas dropped); then up to four on each side (and
+// the letters of a tag); at the last up to twelve characters but blanks and commas; the
+// code alone when it stands among blanks. A number after it being no rate (before: a
+// position below 0), a point may follow it. bare: it is the code alone.
+const int16_t TextLevels = 4;
 
 bool StandsInText(uint8_t c, int16_t level, bool point)
 {
     if (level == 0)
         return IsPunctuation(c) || (point && c == '.');
-    if (level == 1)
+    if (level <= 2)
         return IsPunctuation(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (point && c == '.');
     return c > ' ' && c < 0x7F && c != ',';
 }
 
 void FormSearchText(const char* code, const CodePlace* place, int16_t level, bool point, char* text, bool* bare)
 {
-    const int16_t Reach[TextLevels] = {1, 4, 12};
+    const int16_t ReachBefore[TextLevels] = {1, 0, 4, 12};
+    const int16_t Reach[TextLevels] = {1, 4, 4, 12};
     int16_t ahead = 0;
-    while (ahead < Reach[level] && ahead < place->beforeLength &&
+    while (ahead < ReachBefore[level] && ahead < place->beforeLength &&
            StandsInText(place->before[place->beforeLength - 1 - ahead], level, false))
         ahead++;
     int16_t behind = 0;
@@ -411,6 +416,47 @@ const CodeSurvey* SurveyedCode(const Currency* c)
 const CodePlace* PlaceOf(const CodeSurvey* code, int16_t place)
 {
     return place < code->kept ? &code->places[place] : &code->last;
+}
+
+// True when the bytes end with the word (in any case), after the marks that may stand
+// between it and a code ("base":", base=', per ).
+bool EndsWithWord(const uint8_t* bytes, int16_t length, const char* word)
+{
+    while (length > 0 && (bytes[length - 1] == '"' || bytes[length - 1] == '\'' || bytes[length - 1] == '=' ||
+                          bytes[length - 1] == ':' || bytes[length - 1] == ' ' || bytes[length - 1] == '>'))
+        length--;
+    int16_t n = static_cast<int16_t>(strlen(word));
+    if (length < n || (length > n && IsLetter(bytes[length - n - 1])))
+        return false;
+    for (int16_t k = 0; k < n; k++)
+        if ((bytes[length - n + k] | 0x20) != word[k])
+            return false;
+    return true;
+}
+
+// True when the page states the code as its base: a base field ("base":"EUR", base='EUR'),
+// a header's "per USD", or "1 EUR =" / "1 EUR to".
+bool StatedBase(const CodeSurvey* code)
+{
+    if (code == 0)
+        return false;
+    for (int16_t p = 0; p < PlaceCount; p++) {
+        if (p < SurveyPlaces && p >= code->kept)
+            continue;
+        const CodePlace* place = PlaceOf(code, p);
+        if (EndsWithWord(place->before, place->beforeLength, "base") ||
+            EndsWithWord(place->before, place->beforeLength, "per"))
+            return true;
+        const uint8_t* b = place->before;
+        int16_t n = place->beforeLength;
+        bool one = n >= 2 && b[n - 1] == ' ' && b[n - 2] == '1' &&
+                   (n == 2 || !((b[n - 3] >= '0' && b[n - 3] <= '9') || b[n - 3] == '.' || b[n - 3] == ','));
+        const uint8_t* a = place->after;
+        if (one && place->afterLength >= 3 && a[0] == ' ' &&
+            (a[1] == '=' || ((a[1] | 0x20) == 't' && (a[2] | 0x20) == 'o')))
+            return true;
+    }
+    return false;
 }
 
 // The factor field of a currency read in the way: "1", or "/N" for the amount.
@@ -479,17 +525,22 @@ Way ChooseWay(Way* rival)
                     way.amount = Amounts[ai];
                     way.reversed = r != 0;
                     // Anchored on a Calc currency the page quotes against (absent from it, or
-                    // at 1), or crossed through one it gives.
+                    // at 1), or crossed through one it gives: Calc's base, at rate 1, when
+                    // the page gives it.
+                    double unitUnits;
+                    int16_t unitPlace;
+                    bool unitRead = calc.unitSlot >= 0 && ReadingOf(evidence, calc.unitSlot, &way, &unitUnits, &unitPlace);
                     for (int16_t i = 0; i < calc.count; i++) {
                         const Currency* c = &calc.currencies[i];
                         double units = 0.0;
                         int16_t place;
                         bool read = ReadingOf(evidence, c->slot, &way, &units, &place);
                         const CodeSurvey* named = c->codeCount > 0 ? FindSurveyed(survey, c->codes[0]) : 0;
+                        bool stated = StatedBase(named);
                         for (int16_t crossed = 0; crossed < 2; crossed++) {
-                            if (crossed == 0 && read && !ReadsOne(evidence, c->slot, &way))
+                            if (crossed == 0 && read && !stated && !ReadsOne(evidence, c->slot, &way))
                                 continue;
-                            if (crossed == 1 && !read)
+                            if (crossed == 1 && (!read || (unitRead && c->slot != calc.unitSlot)))
                                 continue;
                             way.anchor = c->slot;
                             way.crossed = crossed != 0;
@@ -787,12 +838,20 @@ void FormProposal(const Way* way)
     // The euro's predecessors: amounts of the euro, Calc's or the page's own.
     const Currency* calcEuro = CurrencyWithCode("EUR");
     bool euroRead = calcEuro != 0 && (calcEuro->slot == way->anchor || proposal.expected[calcEuro->slot] > 0.0);
+    // A page crossed through the anchor that does not list the euro is taken to be quoted
+    // in euros only when that puts Calc's euro within a factor of two of its rate.
+    bool euroBase = way->crossed && strcmp(pageBase, "EUR") == 0;
+    if (euroBase && calcEuro != 0 && calcEuro->usable) {
+        double units = 0.0;
+        int16_t place;
+        ReadingOf(evidence, way->anchor, way, &units, &place);
+        euroBase = Distance(-LogTwo(units), calcEuro->calcLog - anchor->calcLog) < FactorTwo;
+    }
     for (int16_t i = 0; i < calc.count; i++) {
         Currency* c = &calc.currencies[i];
         if (c->slot == way->anchor || proposal.expected[c->slot] > 0.0 || dropped[c->slot][0] != '\0')
             continue;
         const char* rate = c->codeCount > 0 ? EuroPredecessorRate(c->codes[0]) : static_cast<const char*>(0);
-        bool euroBase = way->crossed && strcmp(pageBase, "EUR") == 0;
         char line[LineRoom];
         if (c->codeCount > 0 && strcmp(c->codes[0], "EUR") == 0 && euroBase) {
             FormatText(line, LineRoom, "%s=1 per EUR", calc.records[c->slot].name);
@@ -805,7 +864,6 @@ void FormProposal(const Way* way)
             proposal.expected[c->slot] = 1.0;
         }
     }
-    (void)anchor;
     // The others, left out with the reason.
     for (int16_t i = 0; i < calc.count; i++) {
         Currency* c = &calc.currencies[i];
@@ -1170,6 +1228,12 @@ void ProposeConfiguration(int argc, char** argv, TrialFaults* faults)
     Way way = ChooseWay(&rival);
     if (way.fits == 0) {
         PrintError("The numbers of %s fit none of Calc's rates: nothing to propose\n", proposal.file);
+        EndRun(ExitMachineOrCalcFile);
+    }
+    if (2 * way.fits <= way.read) {
+        // Most of its readings far from Calc's: numbers that fit by chance.
+        PrintError("The numbers of %s fit too few of Calc's rates to tell how to read them: nothing to propose\n",
+                   proposal.file);
         EndRun(ExitMachineOrCalcFile);
     }
     if (way.fits < 3 && !way.mentioned) {
