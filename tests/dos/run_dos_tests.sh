@@ -216,11 +216,15 @@ check "KAMBIO /?: status" "0" "$(text "$drive/STATUS.TXT")"
 check "KAMBIO /?: the short text" "Kambio v0.6 - Currency Converter (c) the Kambio developers, free software
   KAMBIO [section]     updates Calc's rates from the rate file
   KAMBIO /T [section]  trial: what each search text finds; writes nothing
-  KAMBIO /S FILE       proposes the sections that read the rate file FILE
   KAMBIO /?            this text
 
-The trial, /S and the full text of /? are KAMBIOTS.EXE's, beside KAMBIO.EXE.
+The trial and the full text of /? are KAMBIOTS.EXE's, beside KAMBIO.EXE.
 The configuration file is C:\KAMBIO.cfg." "$(text "$drive/OUT.TXT")"
+run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE /S C:\RATES\RATES.HTM"
+check "KAMBIO /S on the palmtop: status" "1" "$(text "$drive/STATUS.TXT")"
+check "KAMBIO /S on the palmtop: where it runs" "KAMBIO /S runs on a PC: run kambio /S there against a copy of the palmtop's drive C:, and copy
+KAMBIO.CFG back beside KAMBIO.EXE" "$(text "$drive/ERR.TXT")"
+same_file "KAMBIO /S on the palmtop: CALC.ENV untouched" "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
 rm "$drive/KAMBIOTS.EXE"
 cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"
 run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE /T"
