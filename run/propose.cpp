@@ -837,7 +837,7 @@ void FormProposal(const Way* way)
         AddJobLine("WholeWords", "1");
     // The euro's predecessors: amounts of the euro, Calc's or the page's own.
     const Currency* calcEuro = CurrencyWithCode("EUR");
-    bool euroRead = calcEuro != 0 && (calcEuro->slot == way->anchor || proposal.expected[calcEuro->slot] > 0.0);
+    bool euroRead = calcEuro != 0 && (calcEuro->slot == way->anchor || RealIsPositive(proposal.expected[calcEuro->slot]));
     // A page crossed through the anchor that does not list the euro is taken to be quoted
     // in euros only when that puts Calc's euro within a factor of two of its rate.
     bool euroBase = way->crossed && strcmp(pageBase, "EUR") == 0;
@@ -849,7 +849,7 @@ void FormProposal(const Way* way)
     }
     for (int16_t i = 0; i < calc.count; i++) {
         Currency* c = &calc.currencies[i];
-        if (c->slot == way->anchor || proposal.expected[c->slot] > 0.0 || dropped[c->slot][0] != '\0')
+        if (c->slot == way->anchor || RealIsPositive(proposal.expected[c->slot]) || dropped[c->slot][0] != '\0')
             continue;
         const char* rate = c->codeCount > 0 ? EuroPredecessorRate(c->codes[0]) : static_cast<const char*>(0);
         char line[LineRoom];
@@ -867,7 +867,7 @@ void FormProposal(const Way* way)
     // The others, left out with the reason.
     for (int16_t i = 0; i < calc.count; i++) {
         Currency* c = &calc.currencies[i];
-        if (c->slot == way->anchor || proposal.expected[c->slot] > 0.0)
+        if (c->slot == way->anchor || RealIsPositive(proposal.expected[c->slot]))
             continue;
         char reason[LineRoom];
         if (dropped[c->slot][0] != '\0')
@@ -931,7 +931,7 @@ int16_t CheckProposal(TrialFaults* faults)
     ComputeRates(records);
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         const CurrencyRecord* r = &records[slot];
-        if (proposal.expected[slot] <= 0.0 || r->perSlot >= 0)
+        if (!RealIsPositive(proposal.expected[slot]) || r->perSlot >= 0)
             continue;
         const char* fault = KeptFault(slot);
         bool same = r->state == Converted || (r->crossing && r->state == Base);
