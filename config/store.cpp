@@ -586,11 +586,11 @@ void RemoveConfigSection(const char* section)
             FreeMemory(e);
             e = next;
         }
-        if (!sectionStays)
-            FreeMemory(shared);
-        else
+        if (sectionStays && before != nullptr)
             for (ConfigEntry* e = after; e != nullptr && e->section == shared; e = e->next)
-                e->section = before != nullptr ? before->section : shared;   // the lines left join the section above
+                e->section = before->section;   // the lines left join the section above
+        if (!sectionStays || before != nullptr)
+            FreeMemory(shared);
         if (before != nullptr)
             before->next = after;
         else
