@@ -123,7 +123,10 @@ TEST(WindowsRun, ARateFileNamedLikeADeviceIsReadOrMissingNeverTheDevice)
     scratch.Write(scratch.CPath("RATES/NUL"), ReadFile(std::string(KAMBIO_SOURCE_DIR) + "/examples/palmtop/c/RATES/RATES.HTM"));
     RunResult run = scratch.Run();
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "") << "every rate found in the file named NUL";
+    // (The demo's Calc table is of the 1990s: its large changes are named, nothing else.)
+    EXPECT_EQ(run.err.find("not found"), std::string::npos) << "every rate found in the file named NUL:\n" << run.err;
+    EXPECT_EQ(run.err.find("Unable"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("2 rates change by more than a factor of two"), std::string::npos) << run.err;
     EXPECT_TRUE(RemoveFile(scratch.Own(scratch.CPath("RATES/NUL")).c_str()));   // as above
 }
 
