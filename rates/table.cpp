@@ -303,7 +303,8 @@ void KeepRowContext(char* out, const Row* r, int16_t from, int16_t count)
 {
     const int16_t Ahead = 6;
     int16_t kept = 0;
-    for (int16_t i = from > Ahead ? static_cast<int16_t>(from - Ahead) : static_cast<int16_t>(0); i < from; i++)
+    int16_t first = from > Ahead ? static_cast<int16_t>(from - Ahead) : static_cast<int16_t>(0);
+    for (int16_t i = first; i < from; i++)
         out[kept++] = ShownByte(r->bytes[i]);
     out[kept++] = '[';
     for (int16_t i = from; i < from + count && i < r->length && kept < ContextLength; i++)

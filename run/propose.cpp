@@ -504,13 +504,22 @@ void GatherNumbers(Currency* c)
             ReadPlaceNumbers(PlaceOf(code, p), Marks[m], &evidence->numbers[c->slot][p][m]);
 }
 
-// The way of reading the page that fits Calc best; rival: the best with another anchor.
-Way ChooseWay(Way* rival)
+// The way of reading the page that fits Calc best.
+Way ChooseWay()
 {
     Way best;
     memset(&best, 0, sizeof best);
     best.anchor = -1;
-    *rival = best;
+    // What the page says of each currency's likeliest code, the same for every way: that
+    // it names it, and that it states it as its base.
+    bool named[CalcSlotCount];
+    bool stated[CalcSlotCount];
+    for (int16_t i = 0; i < calc.count; i++) {
+        const Currency* c = &calc.currencies[i];
+        const CodeSurvey* code = c->codeCount > 0 ? FindSurveyed(survey, c->codes[0]) : 0;
+        named[c->slot] = code != 0 && code->count > 0;
+        stated[c->slot] = StatedBase(code);
+    }
     const int16_t Positions[] = {1, 2, 3, 4, -1, -2};
     const int16_t Amounts[] = {0, -1, 1, 2};
     for (int16_t m = 0; m < 3; m++)
@@ -535,28 +544,30 @@ Way ChooseWay(Way* rival)
                         double units = 0.0;
                         int16_t place;
                         bool read = ReadingOf(evidence, c->slot, &way, &units, &place);
-                        const CodeSurvey* named = c->codeCount > 0 ? FindSurveyed(survey, c->codes[0]) : 0;
-                        bool stated = StatedBase(named);
                         for (int16_t crossed = 0; crossed < 2; crossed++) {
-                            if (crossed == 0 && read && !stated && !ReadsOne(evidence, c->slot, &way))
+                            if (crossed == 0 && read && !stated[c->slot] && !ReadsOne(evidence, c->slot, &way))
                                 continue;
                             if (crossed == 1 && (!read || (unitRead && c->slot != calc.unitSlot)))
                                 continue;
                             way.anchor = c->slot;
                             way.crossed = crossed != 0;
-                            way.mentioned = crossed == 0 && named != 0 && named->count > 0;
+                            way.mentioned = crossed == 0 && named[c->slot];
                             Score(evidence, &calc, &way);
-                            if (Better(&way, &best)) {
-                                if (best.anchor != way.anchor || best.crossed != way.crossed)
-                                    *rival = best;
+                            if (Better(&way, &best))
                                 best = way;
-                            } else if ((way.anchor != best.anchor || way.crossed != best.crossed) && Better(&way, rival)) {
-                                *rival = way;
-                            }
                         }
                     }
                 }
     return best;
+}
+
+// Writes the question to the screen and reads the answer line (room for
+// ConsoleLineLimit + 1), ending it with a line end.
+void AskLine(const char* question, char* answer)
+{
+    WriteConsole(question);
+    ReadConsoleLine(answer);
+    WriteConsole("\r\n");
 }
 
 // The position of the rate, when numbers at other positions fit as many of Calc's rates
@@ -604,13 +615,12 @@ bool ChoosePosition(Way* way)
         WriteConsole(at);
     }
     WriteConsole(",\r\nand the numbers at each fit Calc's rates alike (a buying and a selling rate?).\r\n");
-    WriteConsole("Which position is the rate (Enter: none)? ");
     char answer[ConsoleLineLimit + 1];
-    ReadConsoleLine(answer);
-    WriteConsole("\r\n");
+    AskLine("Which position is the rate (Enter: none)? ", answer);
     int16_t chosen = 0;
     bool negative = answer[0] == '-';
-    for (const char* a = answer + (negative ? 1 : 0); *a >= '0' && *a <= '9' && chosen < 10; a++)
+    const char* digits = negative ? answer + 1 : answer;
+    for (const char* a = digits; *a >= '0' && *a <= '9' && chosen < 10; a++)
         chosen = static_cast<int16_t>(chosen * 10 + (*a - '0'));
     if (negative)
         chosen = static_cast<int16_t>(-chosen);
@@ -698,9 +708,7 @@ void DecideCode(Currency* c, const Way* way)
     char answer[ConsoleLineLimit + 1];
     answer[0] = 'x';
     while (c->code < 0 && answer[0] != '\0') {
-        WriteConsole("Which code is it (Enter: leave it out)? ");
-        ReadConsoleLine(answer);
-        WriteConsole("\r\n");
+        AskLine("Which code is it (Enter: leave it out)? ", answer);
         for (int16_t i = 0; i < presentCount; i++) {
             const char* code = c->codes[present[i]];
             if ((answer[0] & 0xDF) == code[0] && (answer[1] & 0xDF) == code[1] && (answer[2] & 0xDF) == code[2] &&
@@ -885,11 +893,13 @@ double oldRate2[CalcSlotCount];
 JobSettings job;
 int16_t scanned;
 
-// Puts the proposal's lines in the store as the sections of a file would stand.
-void StoreProposal()
+// Adds the proposal's two sections at the store's end, as a file holds them: each
+// section's header, the comment note (none: 0) under the job section's, its lines.
+void InsertProposalSections(const char* note)
 {
-    FreeConfig();
     InsertConfigEntry(proposal.section, "", proposal.section, LastConfigEntry());
+    if (note != 0)
+        InsertConfigEntry(proposal.section, "", note, LastConfigEntry());
     for (int16_t i = 0; i < proposal.jobCount; i++) {
         char key[LineRoom];
         strcpy(key, proposal.job[i]);
@@ -910,6 +920,13 @@ void StoreProposal()
         *equals = '\0';
         InsertConfigEntry(proposal.values, key, equals + 1, LastConfigEntry());
     }
+}
+
+// Puts the proposal's lines alone in the store, as a file of its two sections.
+void StoreProposal()
+{
+    FreeConfig();
+    InsertProposalSections(0);
 }
 
 // Reads the page with the proposal as a trial would; gives the slot of the first entry
@@ -938,12 +955,11 @@ int16_t CheckProposal(TrialFaults* faults)
         same = same && !RealBelow(r->value, proposal.expected[slot]) && !RealBelow(proposal.expected[slot], r->value);
         if (fault == 0 && same && r->doubt == NoDoubt)
             continue;
-        if (fault == 0 && r->doubt == NoDoubt && textLevel[slot] + 1 < TextLevels && survey->separator == 0) {
-            textLevel[slot]++;   // found elsewhere first: a longer text, around the place meant
-            return slot;
-        }
-        if (r->doubt != NoDoubt && textLevel[slot] + 1 < TextLevels && survey->separator == 0 &&
-            (r->doubt == DoubtInsideWord || r->doubt == DoubtOtherCase || r->doubt == DoubtOtherText)) {
+        // Found elsewhere first, or inside a word or in another case: a longer text, around
+        // the place meant.
+        bool elsewhere = (fault == 0 && r->doubt == NoDoubt) || r->doubt == DoubtInsideWord ||
+                         r->doubt == DoubtOtherCase || r->doubt == DoubtOtherText;
+        if (elsewhere && textLevel[slot] + 1 < TextLevels && survey->separator == 0) {
             textLevel[slot]++;
             return slot;
         }
@@ -965,22 +981,16 @@ int16_t CheckProposal(TrialFaults* faults)
 
 // ---- Saving ----
 
-bool IsYes(const char* answer)
+// True when the answer to the question begins with y or Y.
+bool Ask(const char* question)
 {
+    char answer[ConsoleLineLimit + 1];
+    AskLine(question, answer);
     return answer[0] == 'y' || answer[0] == 'Y';
 }
 
-bool Ask(const char* question)
-{
-    WriteConsole(question);
-    char answer[ConsoleLineLimit + 1];
-    ReadConsoleLine(answer);
-    WriteConsole("\r\n");
-    return IsYes(answer);
-}
-
 // Adds the proposal's sections at the store's end (a new file: after the default file's
-// first comment), each line of the job section and the values section.
+// first comment), under a blank line.
 void AppendProposal(bool newFile)
 {
     if (newFile) {
@@ -994,28 +1004,7 @@ void AppendProposal(bool newFile)
     } else if (LastConfigEntry() != 0) {
         InsertConfigEntry(LastConfigEntry()->section, "", "", LastConfigEntry());
     }
-    InsertConfigEntry(proposal.section, "", proposal.section, LastConfigEntry());
-    InsertConfigEntry(proposal.section, "", ";written by KAMBIO /S: check it with KAMBIO /T", LastConfigEntry());
-    for (int16_t i = 0; i < proposal.jobCount; i++) {
-        char key[LineRoom];
-        strcpy(key, proposal.job[i]);
-        char* equals = strchr(key, '=');
-        *equals = '\0';
-        InsertConfigEntry(proposal.section, key, equals + 1, LastConfigEntry());
-    }
-    InsertConfigEntry(proposal.section, "", "", LastConfigEntry());
-    InsertConfigEntry(proposal.values, "", proposal.values, LastConfigEntry());
-    for (int16_t i = 0; i < proposal.lineCount; i++) {
-        char key[LineRoom];
-        strcpy(key, proposal.lines[i]);
-        char* equals = strchr(key, '=');
-        if (key[0] == ';' || equals == 0) {
-            InsertConfigEntry(proposal.values, "", proposal.lines[i], LastConfigEntry());
-            continue;
-        }
-        *equals = '\0';
-        InsertConfigEntry(proposal.values, key, equals + 1, LastConfigEntry());
-    }
+    InsertProposalSections(";written by KAMBIO /S: check it with KAMBIO /T");
 }
 
 // Asks, and saves the proposal to the configuration file; gives the run's status.
@@ -1224,8 +1213,7 @@ void ProposeConfiguration(int argc, char** argv, TrialFaults* faults)
     }
     if (survey->separator != 0)
         ReadTableNumbers(faults);
-    Way rival;
-    Way way = ChooseWay(&rival);
+    Way way = ChooseWay();
     if (way.fits == 0) {
         PrintError("The numbers of %s fit none of Calc's rates: nothing to propose\n", proposal.file);
         EndRun(ExitMachineOrCalcFile);
