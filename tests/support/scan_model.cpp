@@ -16,6 +16,16 @@ bool IsWordByte(int c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// True when text begins with the lower-case entity, its letters in either case.
+bool BeginsInAnyCase(const std::string& text, const std::string& entity)
+{
+    std::string lower = text.substr(0, entity.size());
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower == entity;
+}
+
 // The length of the blank at the start of text: a no-break space as saved pages hold it,
 // or one of the HTML forms of a blank in any case; 0 when there is none.
 size_t BlankAt(const std::string& text)
@@ -23,14 +33,22 @@ size_t BlankAt(const std::string& text)
     for (const std::string blank : {"\xA0", "\xFF", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89"})
         if (text.compare(0, blank.size(), blank) == 0)
             return blank.size();
-    for (const std::string blank : {"&nbsp;", "&#160;", "&#xa0;", "&#8239;", "&#x202f;", "&#8201;", "&thinsp;", "&nnbsp;"}) {
-        std::string lower = text.substr(0, blank.size());
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        if (lower == blank)
+    for (const std::string blank : {"&nbsp;", "&#160;", "&#xa0;", "&#8239;", "&#x202f;", "&#8201;", "&thinsp;", "&nnbsp;"})
+        if (BeginsInAnyCase(text, blank))
             return blank.size();
-    }
+    return 0;
+}
+
+// The length of the apostrophe that text begins with, as a group mark: ' and the
+// typographic one (U+2019) in windows-1252, UTF-8 and HTML; 0 when none.
+size_t ApostropheAt(const std::string& text)
+{
+    for (const std::string mark : {"'", "\x92", "\xE2\x80\x99"})
+        if (text.compare(0, mark.size(), mark) == 0)
+            return mark.size();
+    for (const std::string mark : {"&#8217;", "&#x2019;", "&rsquo;"})
+        if (BeginsInAnyCase(text, mark))
+            return mark.size();
     return 0;
 }
 
@@ -101,7 +119,8 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
             }
         }
     }
-    // Up to the number: blanks are passed whole, a minus sign takes blanks after it.
+    // Up to the number: blanks and apostrophes are passed whole (the digits of an HTML
+    // reference are none of a number's), a minus sign takes blanks after it.
     bool negative = false;
     for (;;) {
         if (pos >= f.size()) {
@@ -111,6 +130,10 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
         }
         if (size_t blank = BlankAt(f.substr(pos))) {
             pos += blank;
+            continue;
+        }
+        if (size_t apostrophe = ApostropheAt(f.substr(pos))) {
+            pos += apostrophe;
             continue;
         }
         if (DigitAt(f, pos) || (f[pos] == mark && DigitAt(f, pos + 1)))
@@ -164,7 +187,9 @@ ModelNumber ReadModelNumber(const std::string& file, size_t& pos, size_t end, ch
             fraction = true;
             continue;
         }
-        size_t group = pos < f.size() && f[pos] == '\'' ? 1 : BlankAt(f.substr(pos));
+        size_t group = ApostropheAt(f.substr(pos));
+        if (group == 0)
+            group = BlankAt(f.substr(pos));
         if (!fraction && pos < f.size() && f[pos] == other)
             group = 1;
         if (group > 0 && DigitAt(f, pos + group) && DigitAt(f, pos + group + 1) && DigitAt(f, pos + group + 2) &&
@@ -453,13 +478,24 @@ ModelResult ModelScan(const ModelJob& given)
     }
     if (currencies > 0) {
         err << "Entries in cfg file not found in c:rates.txt\n";
-        for (size_t i = firstCurrency; i < ms.size(); i++)
-            if (ms[i].kind == 2) {
-                err << ms[i].text << "\n  (";
-                for (size_t k = 0; k < ms[i].slots.size(); k++)
-                    err << (k > 0 ? ", " : "") << "N" << ms[i].slots[k];
-                err << " in [defaultV])\n";
-            }
+        // Each text once, at its first entry still without a number (a text met where
+        // the scan stopped may have given some of its entries theirs), with those entries.
+        for (size_t i = 0; i < job.records.size(); i++) {
+            const std::string text = Upper(job.records[i].text);
+            bool first = state[i] == 2;
+            for (size_t j = 0; first && j < i; j++)
+                first = !(state[j] == 2 && Upper(job.records[j].text) == text);
+            if (!first)
+                continue;
+            err << text << "\n  (";
+            const char* separator = "";
+            for (size_t k = i; k < job.records.size(); k++)
+                if (state[k] == 2 && Upper(job.records[k].text) == text) {
+                    err << separator << "N" << k;
+                    separator = ", ";
+                }
+            err << " in [defaultV])\n";
+        }
         return finish(1);
     }
     int result = 0;
