@@ -5,7 +5,8 @@
 # run with DOSBox's normal core at a fixed cycle count (one instruction a cycle, checked
 # against a loop of known length; some 5,500 instructions a tick for the small page); the
 # DOS reads of each run; and the least free conventional memory in which a full update of
-# either page runs, and a trial (KAMBIO /T, the companion started from KAMBIO.EXE). Needs
+# either page runs, and a trial (KAMBIO /T, the companion started from KAMBIO.EXE); the
+# instructions and the least memory of a proposal (KAMBIO /S) of the bench page. Needs
 # Open Watcom (WATCOM set), dosbox and python3.
 # Usage: bench/dos_run.sh [build folder of the DOS program]   (default: build-dos)
 set -euo pipefail
@@ -111,3 +112,20 @@ least_memory "a full update of the bench page"
 least_memory "a trial of the bench page, KAMBIO /T through the companion," /T
 make_drive 0.001
 least_memory "a full update of a 1 KB page"
+
+# The proposal of the bench page (KAMBIO /S through the companion), every question left
+# unanswered and nothing saved: its instructions, and the least free memory it runs in.
+proposes() {   # batch lines before the run: true when the proposal ran to its end
+    dosbox_run "$@"
+    [ "$(tr -d '\r\n' < "$drive/STATUS.TXT")" = 1 ] && grep -q "Nothing was saved" "$drive/OUT.TXT"
+}
+make_drive 0.3
+printf '\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n' > "$drive/IN.TXT"
+rate=$(per_tick 2000)
+proposes 2000 "HPBIOS" "SET NO87=1" 'RUNTEST KAMBIO.EXE /S C:\RATES\BIG.HTM' || { echo "KAMBIO /S: the proposal failed"; exit 1; }
+python3 -c "print('KAMBIO /S of the bench page: %.2f million instructions' % ($(field 1) * $rate / 1e6))"
+least=none
+for ((kb = 400; kb >= 48; kb -= 4)); do
+    if proposes max "HPBIOS" "SET NO87=1" "RUNTEST /M$kb KAMBIO.EXE /S C:\\RATES\\BIG.HTM"; then least=$kb; else break; fi
+done
+echo "KAMBIO /S of the bench page runs with $least KB of free conventional memory (and fails with 4 KB less)"

@@ -4,6 +4,7 @@
 #ifndef KAMBIO_LIMITS_H
 #define KAMBIO_LIMITS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 // ---- Fixed by Calc's file and the configuration file ----
@@ -120,6 +121,10 @@ static_assert(KAMBIO_MESSAGE_ROOM >= 64 && static_cast<long>(KAMBIO_MESSAGE_ROOM
 static_assert(KAMBIO_STREAM_LEAST >= 8 && static_cast<long>(KAMBIO_STREAM_LEAST) <= 32767L, "KAMBIO_STREAM_LEAST: 8 to 32,767");
 static_assert(KAMBIO_STREAM_BUFFER >= KAMBIO_STREAM_LEAST && KAMBIO_STREAM_BUFFER <= 65536L,
               "KAMBIO_STREAM_BUFFER: the least block to 65,536");
+// A place in a block is a pointer difference from its start: a signed 16-bit number on the
+// 16-bit machine, which a block with its push-back room must not pass.
+static_assert(sizeof(ptrdiff_t) > 2 || KAMBIO_STREAM_BUFFER + KAMBIO_STREAM_PUSH_BACK + 8 <= 32767L,
+              "KAMBIO_STREAM_BUFFER: less than 32 KB on a 16-bit build");
 static_assert(KAMBIO_CONFIG_REST >= 1 && static_cast<long>(KAMBIO_CONFIG_REST) <= 32767L, "KAMBIO_CONFIG_REST: 1 to 32,767");
 static_assert(KAMBIO_ROW_ROOM >= 64 && static_cast<long>(KAMBIO_ROW_ROOM) <= 16384L, "KAMBIO_ROW_ROOM: 64 to 16,384");
 static_assert(KAMBIO_SCAN_STATES >= 4 && KAMBIO_SCAN_STATES <= 256, "KAMBIO_SCAN_STATES: 4 to 256");

@@ -14,7 +14,8 @@ void PrintShortUsage(const char* companion)
     PrintOutput("%s", BannerText);
     PrintOutput("  KAMBIO [section]     updates Calc's rates from the rate file\n"
                 "  KAMBIO /T [section]  trial: what each search text finds; writes nothing\n"
+                "  KAMBIO /S FILE       proposes the sections that read the rate file FILE\n"
                 "  KAMBIO /?            this text\n\n"
-                "The trial and the full text of /? are %s's, beside KAMBIO.EXE.\n"
+                "The trial, the proposal and the full text of /? are %s's, beside KAMBIO.EXE.\n"
                 "The configuration file is %s.\n", companion, ShownPath(path));
 }

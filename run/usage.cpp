@@ -20,8 +20,7 @@ void PrintUsage()
                 "  KAMBIO /S FILE [section]\n"
                 "                       proposes the sections that read the rate file FILE from\n"
                 "                       Calc's own rates, shows them as a trial, and saves them\n"
-                "                       when you answer y ([FILE's name] without a section);\n"
-                "                       on a PC, against a copy of the palmtop's drive C:\n"
+                "                       when you answer y ([FILE's name] without a section)\n"
                 "  KAMBIO /?            shows this text\n\n"
                 "%s%s.\n"
                 "KAMBIO.DOC tells how to write it and what every message means.\n",

@@ -47,9 +47,11 @@ void TeletypeCharacter(char c);
     __parm [__al] __modify [__ax __bx];
 
 // INT 15h AX=4DD4h with BX, CX and DX 0, the HP palmtop identification: BX, CX and DH as
-// the BIOS leaves them, into the three fields at to (two words and a byte).
-void IdentifyMachine(void* to);
+// the BIOS leaves them, into the three fields at to (two words and a byte), a far address
+// in either program's model.
+void IdentifyMachine(void __far* to);
 #pragma aux IdentifyMachine = \
+    "push es"                 \
     "push di"                 \
     "mov ax, 4DD4h"           \
     "xor bx, bx"              \
@@ -57,10 +59,11 @@ void IdentifyMachine(void* to);
     "xor dx, dx"              \
     "int 15h"                 \
     "pop di"                  \
-    "mov [di], bx"            \
-    "mov [di+2], cx"          \
-    "mov [di+4], dh"          \
-    __parm [__di] __modify [__ax __bx __cx __dx];
+    "pop es"                  \
+    "mov es:[di], bx"         \
+    "mov es:[di+2], cx"       \
+    "mov es:[di+4], dh"       \
+    __parm [__es __di] __modify [__ax __bx __cx __dx];
 
 // INT 16h AH=02h, the keyboard's shift flags: AL.
 uint8_t KeyboardShiftFlags();
@@ -84,9 +87,9 @@ uint16_t CallDisplayService(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx);
     __parm [__ax] [__bx] [__cx] [__dx] __value [__ax] __modify [__ax __bx __cx __dx __si __di __es];
 
 // INT 21h AX=4B00h, load and run the program at path with the parameter block at block
-// (both in DGROUP): 0 when it ran, else DOS's error (2: no such file, 8: not enough
-// memory). DOS 3 and later keep SS:SP across the call, not the other registers, so DS
-// and BP are kept on the stack.
+// (both in DGROUP: only the daily program, of the small model, calls it): 0 when it ran,
+// else DOS's error (2: no such file, 8: not enough memory). DOS 3 and later keep SS:SP
+// across the call, not the other registers, so DS and BP are kept on the stack.
 uint16_t ExecuteProgram(const char* path, void* block);
 #pragma aux ExecuteProgram = \
     "push ds"                \

@@ -1,7 +1,7 @@
 // Word arithmetic of the 16-bit processor that C++ has no one-instruction form for: the
 // 32-bit product of two 16-bit words, a row of such products with their carries, the
 // division of a 32-bit number by a 16-bit word with a 16-bit quotient, and sums and
-// differences of five words; fills of words; and the words of a double. The host's form,
+// differences of five words; fills and copies of words; and the words of a double. The host's form,
 // plain C++; platform/dos/words.h gives the same results with the processor's MUL, DIV,
 // ADC, SBB and REP STOSW instructions, and the registers the compiler holds a double in.
 #ifndef KAMBIO_WORDS_H
@@ -83,6 +83,12 @@ inline void FillWords(void* to, uint16_t value, uint16_t count)
     uint8_t* at = static_cast<uint8_t*>(to);
     for (uint16_t i = 0; i < count; i++, at += 2)
         memcpy(at, &value, 2);
+}
+
+// count words from from to to; the two blocks do not overlap.
+inline void CopyWords(void* to, const void* from, uint16_t count)
+{
+    memcpy(to, from, static_cast<size_t>(count) * 2);
 }
 
 #endif

@@ -96,7 +96,7 @@ text() { tr -d '\r' < "$1"; }
 #    call of the compiler's floating-point routines.
 for map in kambio kambiots; do
     check "no floating-point library or emulator in ${map^^}.EXE" "" \
-        "$(grep -E 'Module: .*(maths[a-z0-9]*\.lib|emu[a-z0-9]*\.lib|fltused|iofefg)|__F[DSM][A-Z]|__EM[A-Z]|__init_87' "$top/build-dos/$map.map" || true)"
+        "$(grep -E 'Module: .*(math[a-z0-9]*\.lib|emu[a-z0-9]*\.lib|fltused|iofefg)|__F[DSM][A-Z]|__EM[A-Z]|__init_87' "$top/build-dos/$map.map" || true)"
 done
 
 # 1. The wrong machine: no HP BIOS in DOSBox.
@@ -216,21 +216,53 @@ check "KAMBIO /?: status" "0" "$(text "$drive/STATUS.TXT")"
 check "KAMBIO /?: the short text" "Kambio v0.6 - Currency Converter (c) the Kambio developers, free software
   KAMBIO [section]     updates Calc's rates from the rate file
   KAMBIO /T [section]  trial: what each search text finds; writes nothing
+  KAMBIO /S FILE       proposes the sections that read the rate file FILE
   KAMBIO /?            this text
 
-The trial and the full text of /? are KAMBIOTS.EXE's, beside KAMBIO.EXE.
+The trial, the proposal and the full text of /? are KAMBIOTS.EXE's, beside KAMBIO.EXE.
 The configuration file is C:\KAMBIO.cfg." "$(text "$drive/OUT.TXT")"
-run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE /S C:\RATES\RATES.HTM"
-check "KAMBIO /S on the palmtop: status" "1" "$(text "$drive/STATUS.TXT")"
-check "KAMBIO /S on the palmtop: where it runs" "KAMBIO /S runs on a PC: run kambio /S there against a copy of the palmtop's drive C:, and copy
-KAMBIO.CFG back beside KAMBIO.EXE" "$(text "$drive/ERR.TXT")"
-same_file "KAMBIO /S on the palmtop: CALC.ENV untouched" "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
 rm "$drive/KAMBIOTS.EXE"
 cp "$top/examples/palmtop/kambio.cfg" "$drive/KAMBIO.CFG"
-run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE /T"
-check "KAMBIO /T without the companion: status" "1" "$(text "$drive/STATUS.TXT")"
-check "KAMBIO /T without the companion: what it says" "C:\KAMBIOTS.EXE is missing: KAMBIO /T needs it beside KAMBIO.EXE" \
-    "$(text "$drive/ERR.TXT")"
+for command in /T /S; do
+    run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE $command C:\RATES\RATES.HTM"
+    check "KAMBIO $command without the companion: status" "1" "$(text "$drive/STATUS.TXT")"
+    check "KAMBIO $command without the companion: what it says" \
+        "C:\KAMBIOTS.EXE is missing: KAMBIO $command needs it beside KAMBIO.EXE" "$(text "$drive/ERR.TXT")"
+done
+
+# A proposal (KAMBIO /S through the companion) on the demo page, without a configuration
+# file, every question left unanswered and the proposal saved: the report and the file
+# are the host's (the dialogue aside, which the palmtop shows on its screen), and the
+# run that follows writes the host's CALC.ENV.
+drive=$work/propose
+rm -rf "$drive"
+make_drive "$drive"
+cp "$top/examples/palmtop/c/RATES/RATES.HTM" "$drive/RATES/RATES.HTM"
+printf '\r\n\r\n\r\n\r\ny\r\n' > "$drive/IN.TXT"
+run_dos "$drive" max "HPBIOS" "RUNTEST KAMBIO.EXE /S C:\RATES\RATES.HTM" "COPY OUT.TXT PROPOSE.TXT >NUL" \
+    "COPY STATUS.TXT PSTATUS.TXT >NUL" "DEL IN.TXT" "RUNTEST KAMBIO.EXE RATES"
+check "KAMBIO /S: status when saved" "0" "$(text "$drive/PSTATUS.TXT")"
+check "KAMBIO RATES after KAMBIO /S: status" "0" "$(text "$drive/STATUS.TXT")"
+hostdrive=$work/propose-host
+rm -rf "$hostdrive"
+make_drive "$hostdrive"
+cp "$top/examples/palmtop/c/RATES/RATES.HTM" "$hostdrive/RATES/RATES.HTM"
+mkdir -p "$work/hostprog"
+cp "$host" "$work/hostprog/kambio"
+rm -f "$work/hostprog/kambio.cfg"
+printf '\n\n\n\ny\n' | KAMBIO_DRIVE_C="$hostdrive" "$work/hostprog/kambio" /S 'C:\RATES\RATES.HTM' 2>/dev/null |
+    sed "s|$work/hostprog/kambio.cfg|C:\\\\KAMBIO.cfg|" > "$work/propose-host.txt" || true
+check "KAMBIO /S: every line of the report is the host's, in its order" "" \
+    "$(diff <(text "$drive/PROPOSE.TXT") "$work/propose-host.txt" | grep '^[<>]' | grep -v '^>' || true)"
+check "KAMBIO /S: the proposal is the host's" "$(sed -n '/^Proposed for/,/^Trial run/p' "$work/propose-host.txt")" \
+    "$(text "$drive/PROPOSE.TXT" | sed -n '/^Proposed for/,/^Trial run/p')"
+same_file "KAMBIO /S: the configuration saved is the host's" "$work/hostprog/kambio.cfg" "$drive/KAMBIO.CFG"
+KAMBIO_DRIVE_C="$hostdrive" "$work/hostprog/kambio" RATES </dev/null >/dev/null 2>&1 || true
+same_file "KAMBIO RATES after KAMBIO /S: CALC.ENV is the host's" "$hostdrive/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
+if cmp -s "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"; then
+    failed=$((failed + 1))
+    echo "FAILED: KAMBIO RATES after KAMBIO /S: CALC.ENV was not updated"
+fi
 
 # 6. A replacement of CALC.ENV cut short between DOS's two steps (deleted, not yet
 #    renamed) is finished by the next run, which stops there.
