@@ -91,13 +91,13 @@ read -r table table_bytes < "$work/last"
 python3 -c "print('the table: %.2f instructions a page byte' % (($table - $small) / ($table_bytes - $small_bytes)))"
 make_drive 0.3
 
-# The least free memory: 4 KB steps down from 320 KB until the run fails; the page's
+# The least free memory: 4 KB steps down from 480 KB until the run fails; the page's
 # drive as it stands. For a full update, CALC.ENV must also change.
 least_memory() {   # what, arguments of KAMBIO.EXE
     local what=$1
     shift
     local least=none
-    for ((kb = 320; kb >= 48; kb -= 4)); do
+    for ((kb = 480; kb >= 48; kb -= 4)); do
         cp "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"
         dosbox_run max "HPBIOS" "SET NO87=1" "RUNTEST /M$kb KAMBIO.EXE $*"
         if [ "$(tr -d '\r\n' < "$drive/STATUS.TXT")" = 0 ] && { [ $# -gt 0 ] || ! cmp -s "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"; }; then
