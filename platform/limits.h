@@ -74,7 +74,12 @@ const int16_t MessageRoom = KAMBIO_MESSAGE_ROOM;
 // at its end (a group mark, three digits, the next token, a mark begun after it).
 #define KAMBIO_STREAM_PUSH_BACK 32
 
-const int32_t StreamBufferSize = KAMBIO_STREAM_BUFFER;
+// A place in a block is a pointer difference from its start: a signed 16-bit number on a
+// 16-bit build, where a block with its push-back room and end stays under 32 KB.
+const int32_t StreamBlockBound16 = 32767L - KAMBIO_STREAM_PUSH_BACK - 8;
+const int32_t StreamBufferSize = sizeof(ptrdiff_t) > 2 || KAMBIO_STREAM_BUFFER <= StreamBlockBound16
+                                     ? KAMBIO_STREAM_BUFFER
+                                     : StreamBlockBound16;
 const int16_t StreamLeastBlock = KAMBIO_STREAM_LEAST;
 const int16_t StreamPushBackRoom = KAMBIO_STREAM_PUSH_BACK;
 
@@ -121,10 +126,6 @@ static_assert(KAMBIO_MESSAGE_ROOM >= 64 && static_cast<long>(KAMBIO_MESSAGE_ROOM
 static_assert(KAMBIO_STREAM_LEAST >= 8 && static_cast<long>(KAMBIO_STREAM_LEAST) <= 32767L, "KAMBIO_STREAM_LEAST: 8 to 32,767");
 static_assert(KAMBIO_STREAM_BUFFER >= KAMBIO_STREAM_LEAST && KAMBIO_STREAM_BUFFER <= 65536L,
               "KAMBIO_STREAM_BUFFER: the least block to 65,536");
-// A place in a block is a pointer difference from its start: a signed 16-bit number on the
-// 16-bit machine, which a block with its push-back room must not pass.
-static_assert(sizeof(ptrdiff_t) > 2 || KAMBIO_STREAM_BUFFER + KAMBIO_STREAM_PUSH_BACK + 8 <= 32767L,
-              "KAMBIO_STREAM_BUFFER: less than 32 KB on a 16-bit build");
 static_assert(KAMBIO_CONFIG_REST >= 1 && static_cast<long>(KAMBIO_CONFIG_REST) <= 32767L, "KAMBIO_CONFIG_REST: 1 to 32,767");
 static_assert(KAMBIO_ROW_ROOM >= 64 && static_cast<long>(KAMBIO_ROW_ROOM) <= 16384L, "KAMBIO_ROW_ROOM: 64 to 16,384");
 static_assert(KAMBIO_SCAN_STATES >= 4 && KAMBIO_SCAN_STATES <= 256, "KAMBIO_SCAN_STATES: 4 to 256");
