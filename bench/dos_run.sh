@@ -91,41 +91,43 @@ read -r table table_bytes < "$work/last"
 python3 -c "print('the table: %.2f instructions a page byte' % (($table - $small) / ($table_bytes - $small_bytes)))"
 make_drive 0.3
 
-# The least free memory: 4 KB steps down from 480 KB until the run fails; the page's
-# drive as it stands. For a full update, CALC.ENV must also change.
-least_memory() {   # what, arguments of KAMBIO.EXE
-    local what=$1
-    shift
+# Whether the run just made went through: a full update (no arguments) ends with status 0
+# and a changed CALC.ENV, a trial with status 0, a proposal that saves nothing with status
+# 1 and its last words.
+went_through() {   # arguments of KAMBIO.EXE
+    local status
+    status=$(tr -d '\r\n' < "$drive/STATUS.TXT")
+    case "${1:-}" in
+    /S) [ "$status" = 1 ] && grep -q "Nothing was saved" "$drive/OUT.TXT" ;;
+    /T) [ "$status" = 0 ] ;;
+    *) [ "$status" = 0 ] && ! cmp -s "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV" ;;
+    esac
+}
+
+# The least free memory: 4 KB steps down from the first figure until the run fails; the
+# page's drive as it stands.
+least_memory() {   # what, the first figure in KB, arguments of KAMBIO.EXE
+    local what=$1 kb=$2
+    shift 2
     local least=none
-    for ((kb = 480; kb >= 48; kb -= 4)); do
+    for ((; kb >= 48; kb -= 4)); do
         cp "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"
         dosbox_run max "HPBIOS" "SET NO87=1" "RUNTEST /M$kb KAMBIO.EXE $*"
-        if [ "$(tr -d '\r\n' < "$drive/STATUS.TXT")" = 0 ] && { [ $# -gt 0 ] || ! cmp -s "$work/CALC.ORIG" "$drive/_DAT/CALC.ENV"; }; then
-            least=$kb
-        else
-            break
-        fi
+        if went_through "$@"; then least=$kb; else break; fi
     done
     echo "$what runs with $least KB of free conventional memory (and fails with 4 KB less)"
 }
-least_memory "a full update of the bench page"
-least_memory "a trial of the bench page, KAMBIO /T through the companion," /T
+least_memory "a full update of the bench page" 320
+least_memory "a trial of the bench page, KAMBIO /T through the companion," 480 /T
 make_drive 0.001
-least_memory "a full update of a 1 KB page"
+least_memory "a full update of a 1 KB page" 320
 
 # The proposal of the bench page (KAMBIO /S through the companion), every question left
 # unanswered and nothing saved: its instructions, and the least free memory it runs in.
-proposes() {   # batch lines before the run: true when the proposal ran to its end
-    dosbox_run "$@"
-    [ "$(tr -d '\r\n' < "$drive/STATUS.TXT")" = 1 ] && grep -q "Nothing was saved" "$drive/OUT.TXT"
-}
 make_drive 0.3
 printf '\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n' > "$drive/IN.TXT"
 rate=$(per_tick 2000)
-proposes 2000 "HPBIOS" "SET NO87=1" 'RUNTEST KAMBIO.EXE /S C:\RATES\BIG.HTM' || { echo "KAMBIO /S: the proposal failed"; exit 1; }
+dosbox_run 2000 "HPBIOS" "SET NO87=1" 'RUNTEST KAMBIO.EXE /S C:\RATES\BIG.HTM'
+went_through /S || { echo "KAMBIO /S: the proposal failed"; exit 1; }
 python3 -c "print('KAMBIO /S of the bench page: %.2f million instructions' % ($(field 1) * $rate / 1e6))"
-least=none
-for ((kb = 400; kb >= 48; kb -= 4)); do
-    if proposes max "HPBIOS" "SET NO87=1" "RUNTEST /M$kb KAMBIO.EXE /S C:\\RATES\\BIG.HTM"; then least=$kb; else break; fi
-done
-echo "KAMBIO /S of the bench page runs with $least KB of free conventional memory (and fails with 4 KB less)"
+least_memory "KAMBIO /S of the bench page" 480 /S 'C:\RATES\BIG.HTM'

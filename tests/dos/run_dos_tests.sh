@@ -176,14 +176,14 @@ fi
 # 5. A trial (KAMBIO.EXE starting its companion) and the full usage text (the
 #    companion's own): standard output as the host's, the configuration file's path aside
 #    (the companion's own name when it runs alone), and nothing written.
-run_host_output() {   # drive, config, name, arguments...: the host build's standard output
+run_host_output() {   # drive, config, name, arguments...: the host build's standard output (its input the caller's)
     local drive=$1 config=$2 name=$3
     shift 3
     mkdir -p "$work/hostprog"
     cp "$host" "$work/hostprog/kambio"
     rm -f "$work/hostprog/kambio.cfg"
     if [ -n "$config" ]; then cp "$config" "$work/hostprog/kambio.cfg"; fi
-    KAMBIO_DRIVE_C="$drive" "$work/hostprog/kambio" "$@" </dev/null 2>/dev/null | sed "s|$work/hostprog/kambio.cfg|C:\\\\$name.cfg|" || true
+    KAMBIO_DRIVE_C="$drive" "$work/hostprog/kambio" "$@" 2>/dev/null | sed "s|$work/hostprog/kambio.cfg|C:\\\\$name.cfg|" || true
 }
 for args in "KAMBIO.EXE /T" "KAMBIO.EXE /t default" "KAMBIOTS.EXE /?"; do
     drive=$work/trial
@@ -199,7 +199,7 @@ for args in "KAMBIO.EXE /T" "KAMBIO.EXE /t default" "KAMBIOTS.EXE /?"; do
     cp "$top/examples/palmtop/c/RATES/RATES.HTM" "$hostdrive/RATES/RATES.HTM"
     # shellcheck disable=SC2086
     check "$args: the output is the host's" \
-        "$(run_host_output "$hostdrive" "$top/examples/palmtop/kambio.cfg" "${args%%.EXE*}" ${args#* })" "$(text "$drive/OUT.TXT")"
+        "$(run_host_output "$hostdrive" "$top/examples/palmtop/kambio.cfg" "${args%%.EXE*}" ${args#* } </dev/null)" "$(text "$drive/OUT.TXT")"
     same_file "$args: CALC.ENV untouched" "$top/examples/palmtop/c/_DAT/CALC.ENV" "$drive/_DAT/CALC.ENV"
     if [ -e "$drive/_DAT/CALC.BAK" ]; then
         failed=$((failed + 1))
@@ -247,13 +247,9 @@ hostdrive=$work/propose-host
 rm -rf "$hostdrive"
 make_drive "$hostdrive"
 cp "$top/examples/palmtop/c/RATES/RATES.HTM" "$hostdrive/RATES/RATES.HTM"
-mkdir -p "$work/hostprog"
-cp "$host" "$work/hostprog/kambio"
-rm -f "$work/hostprog/kambio.cfg"
-printf '\n\n\n\ny\n' | KAMBIO_DRIVE_C="$hostdrive" "$work/hostprog/kambio" /S 'C:\RATES\RATES.HTM' 2>/dev/null |
-    sed "s|$work/hostprog/kambio.cfg|C:\\\\KAMBIO.cfg|" > "$work/propose-host.txt" || true
+printf '\n\n\n\ny\n' | run_host_output "$hostdrive" "" KAMBIO /S 'C:\RATES\RATES.HTM' > "$work/propose-host.txt"
 check "KAMBIO /S: every line of the report is the host's, in its order" "" \
-    "$(diff <(text "$drive/PROPOSE.TXT") "$work/propose-host.txt" | grep '^[<>]' | grep -v '^>' || true)"
+    "$(diff <(text "$drive/PROPOSE.TXT") "$work/propose-host.txt" | grep '^<' || true)"
 check "KAMBIO /S: the proposal is the host's" "$(sed -n '/^Proposed for/,/^Trial run/p' "$work/propose-host.txt")" \
     "$(text "$drive/PROPOSE.TXT" | sed -n '/^Proposed for/,/^Trial run/p')"
 same_file "KAMBIO /S: the configuration saved is the host's" "$work/hostprog/kambio.cfg" "$drive/KAMBIO.CFG"
