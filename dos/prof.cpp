@@ -3,7 +3,10 @@
 // a tick, so a reading has 1/1,193,182 s steps), then times single operations in loops.
 // With a fixed cycle count, PIT counts convert to instructions through the two-instruction
 // calibration loop timed the same way. Writes PROF.TXT: one line "name instructions".
-// With /R it stops after the run (for an instruction log of the run alone).
+// With /R it stops after the run (for an instruction log of the run alone). With /P it
+// samples instead: the timer interrupts the run every 100 PIT units, and SAMPLES.TXT counts
+// where it stood, by 16-byte steps of the code (bench/dos_samples.py names the functions
+// from the map).
 #include "calcenv/calcreal.h"
 #include "calcenv/calctable.h"
 #include "config/settings.h"
@@ -16,7 +19,9 @@
 
 #include <conio.h>
 #include <dos.h>
-#include <stdio.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "spin.h"
@@ -39,14 +44,19 @@ static unsigned long Now()
     return before * 65536UL + (65536UL - (count == 0 ? 65536UL : count));
 }
 
-static FILE* out;
+static int out;   // PROF.TXT (the C library's stdio would not fit beside the run's steps)
 static unsigned long spinUnits;   // PIT units of the calibration loop's 5,242,800 instructions
 static unsigned long mark;
 
 static void Report(const char* name, unsigned long units, unsigned long repeats)
 {
     unsigned long long instructions = units * 5242800ULL / (static_cast<unsigned long long>(spinUnits) * repeats);
-    fprintf(out, "%s %lu\n", name, static_cast<unsigned long>(instructions));
+    char line[60];
+    strcpy(line, name);
+    strcat(line, " ");
+    ultoa(static_cast<unsigned long>(instructions), line + strlen(line), 10);
+    strcat(line, "\n");
+    write(out, line, strlen(line));
 }
 
 static void Lap(const char* name)
@@ -57,16 +67,62 @@ static void Lap(const char* name)
 }
 
 static uint8_t field[CalcRealSize];
+
+// The sampling profile: where the timer found the run, by 16-byte steps of the code, and
+// the interrupts that found it elsewhere (in DOS or the BIOS).
+static uint16_t __far samples[4096];
+static uint16_t samplesElsewhere;
+static uint16_t codeSegment;
+
+static void __interrupt __far TakeSample(union INTPACK r)
+{
+    if (r.w.cs == codeSegment)
+        samples[r.w.ip >> 4]++;
+    else
+        samplesElsewhere++;
+    outp(0x20, 0x20);
+}
+
+static void WriteSamples()
+{
+    int file = open("SAMPLES.TXT", O_WRONLY | O_CREAT | O_TRUNC | O_TEXT);
+    char line[40];
+    for (unsigned i = 0; i < 4096; i++) {
+        if (samples[i] == 0)
+            continue;
+        utoa(i << 4, line, 16);
+        strcat(line, " ");
+        utoa(samples[i], line + strlen(line), 10);
+        strcat(line, "\n");
+        write(file, line, strlen(line));
+    }
+    strcpy(line, "elsewhere ");
+    utoa(samplesElsewhere, line + strlen(line), 10);
+    strcat(line, "\n");
+    write(file, line, strlen(line));
+    close(file);
+}
 static volatile double sink;
 
 int main(int argc, char** argv)
 {
-    out = fopen("PROF.TXT", "w");
+    out = open("PROF.TXT", O_WRONLY | O_CREAT | O_TRUNC | O_TEXT);
     // Channel 0, both bytes, mode 2 (rate generator), the full period: one count a unit.
     outp(0x43, 0x34);
     outp(0x40, 0);
     outp(0x40, 0);
-    bool runOnly = argc > 1 && strcmp(argv[1], "/R") == 0;   // no loops around the run
+    bool sampling = argc > 1 && strcmp(argv[1], "/P") == 0;
+    bool runOnly = sampling || (argc > 1 && strcmp(argv[1], "/R") == 0);   // no loops around the run
+    void(__interrupt __far * timer)() = _dos_getvect(8);
+    if (sampling) {
+        codeSegment = FP_SEG(reinterpret_cast<void __far*>(&WriteSamples));
+        _disable();
+        _dos_setvect(8, reinterpret_cast<void(__interrupt __far*)()>(TakeSample));
+        outp(0x43, 0x34);
+        outp(0x40, 100);
+        outp(0x40, 0);
+        _enable();
+    }
     unsigned long start = Now();
     if (!runOnly)
         SpinLoop();
@@ -92,11 +148,17 @@ int main(int argc, char** argv)
     ReleaseCurrencies(records);
     ReleaseSettings(&job);
 
+    if (sampling) {
+        _disable();
+        _dos_setvect(8, timer);
+        _enable();
+        WriteSamples();
+    }
     if (runOnly) {
         outp(0x43, 0x36);
         outp(0x40, 0);
         outp(0x40, 0);
-        fclose(out);
+        close(out);
         return 0;
     }
     const unsigned long n = 200;
@@ -108,12 +170,14 @@ int main(int argc, char** argv)
         unsigned long t = Now();
         for (unsigned long i = 0; i < n; i++)
             EncodeCalcReal(values[v], field);
-        sprintf(name, "encode-%s", names[v]);
+        strcpy(name, "encode-");
+        strcat(name, names[v]);
         Report(name, Now() - t, n);
         t = Now();
         for (unsigned long i = 0; i < n; i++)
             sink = DecodeCalcReal(field);
-        sprintf(name, "decode-%s", names[v]);
+        strcpy(name, "decode-");
+        strcat(name, names[v]);
         Report(name, Now() - t, n);
     }
     const char* texts[] = {"1.0850", "26.514", "0.92165898617511521", "1234567"};
@@ -122,7 +186,8 @@ int main(int argc, char** argv)
         unsigned long t = Now();
         for (unsigned long i = 0; i < n; i++)
             sink = ConvertDecimalText(texts[k], 0);
-        sprintf(name, "convert-%s", texts[k]);
+        strcpy(name, "convert-");
+        strcat(name, texts[k]);
         Report(name, Now() - t, n);
     }
     double a = values[0], b = values[2];
@@ -177,6 +242,6 @@ int main(int argc, char** argv)
     outp(0x43, 0x36);
     outp(0x40, 0);
     outp(0x40, 0);
-    fclose(out);
+    close(out);
     return 0;
 }
