@@ -5,6 +5,7 @@
 # --samples it samples the run instead and names the functions (bench/dos_samples.py).
 # Builds prof.exe in the DOS build folder first. Needs Open Watcom (WATCOM set), dosbox
 # and python3.
+# KAMBIO_SAMPLES_KEEP=FILE keeps the samples in FILE.
 # Usage: bench/dos_profile.sh [SIZE_MB] [--samples] [build folder]   (default: build-dos)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,6 +37,7 @@ printf '[sdl]\noutput=surface\n[cpu]\ncore=normal\ncycles=fixed 3000\n[autoexec]
     "$drive" > "$work/dosbox.conf"
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 1200 dosbox -conf "$work/dosbox.conf" >/dev/null 2>&1
 if [ $samples = yes ]; then
+    cp "$drive/SAMPLES.TXT" "${KAMBIO_SAMPLES_KEEP:-$work/SAMPLES.TXT}"
     python3 "$top/bench/dos_samples.py" "$drive/SAMPLES.TXT" "$build/dos/prof.map" 50
 else
     tr -d '\r' < "$drive/PROF.TXT"

@@ -524,10 +524,12 @@ void ReadStoredSettings(CurrencyRecord* records, JobSettings* job, const char* s
         record->laterEntryLine = 0;
         if (record->state != InCalc)
             continue;
-        const char* value = LookupConfigString(valuesSection, record->name, nullptr);
-        if (value == nullptr)
+        const char* value;
+        int16_t entries = FindConfigKey(valuesSection, record->name, 2, &value, &record->entryLine,
+                                        &record->laterEntryLine);
+        if (entries == 0)
             continue;
-        if (FindConfigKey(valuesSection, record->name, &record->entryLine, &record->laterEntryLine) > 1)
+        if (entries > 1)
             ReportWarning("%s has two entries in [%s], in lines %d and %d: line %d is used\n", record->name,
                           valuesSection, record->entryLine, record->laterEntryLine, record->entryLine);
         if (strcmp(value, PlaceholderEntry) == 0) {

@@ -362,29 +362,9 @@ int16_t LongHeaderLine()
 
 const char* LookupConfigString(const char* section, const char* key, const char* fallback)
 {
-    // The entries of a run of lines share one section text: it is compared once a run.
-    const char* lastSection = nullptr;
-    bool inSection = false;
-    ConfigEntry* entry = store.head;
-    bool startKnown = store.sectionStart != nullptr && strcmp(store.sectionStart->section, section) == 0;
-    if (startKnown) {
-        entry = store.sectionStart;
-        lastSection = entry->section;
-        inSection = true;
-    }
-    for (; entry != nullptr; entry = entry->next) {
-        if (entry->section != lastSection) {
-            lastSection = entry->section;
-            inSection = strcmp(lastSection, section) == 0;
-            if (inSection && !startKnown) {
-                store.sectionStart = entry;
-                startKnown = true;
-            }
-        }
-        if (inSection && entry->key[0] == key[0] && strcmp(entry->key, key) == 0)
-            return entry->value;
-    }
-    return fallback;
+    const char* value;
+    int16_t line, laterLine;
+    return FindConfigKey(section, key, 1, &value, &line, &laterLine) != 0 ? value : fallback;
 }
 
 int16_t LookupConfigInt(const char* section, const char* key, int16_t fallback)
@@ -461,25 +441,42 @@ const char* SectionInOtherCase(const char* section)
     return 0;   // the DOS compiler takes no nullptr in a return
 }
 
-int16_t FindConfigKey(const char* section, const char* key, int16_t* line, int16_t* laterLine)
+int16_t FindConfigKey(const char* section, const char* key, int16_t enough, const char** value, int16_t* line,
+                      int16_t* laterLine)
 {
     int16_t count = 0;
+    *value = nullptr;
     *line = 0;
     *laterLine = 0;
+    // The entries of a run of lines share one section text: it is compared once a run.
     const char* lastSection = nullptr;
     bool inSection = false;
-    for (const ConfigEntry* entry = store.head; entry != nullptr; entry = entry->next) {
+    ConfigEntry* entry = store.head;
+    bool startKnown = store.sectionStart != nullptr && strcmp(store.sectionStart->section, section) == 0;
+    if (startKnown) {
+        entry = store.sectionStart;
+        lastSection = entry->section;
+        inSection = true;
+    }
+    for (; entry != nullptr; entry = entry->next) {
         if (entry->section != lastSection) {
             lastSection = entry->section;
             inSection = strcmp(lastSection, section) == 0;
+            if (inSection && !startKnown) {
+                store.sectionStart = entry;
+                startKnown = true;
+            }
         }
         if (!inSection || entry->key[0] != key[0] || strcmp(entry->key, key) != 0)
             continue;
-        if (count == 0)
+        if (count == 0) {
+            *value = entry->value;
             *line = entry->line;
-        else if (count == 1)
+        } else if (count == 1) {
             *laterLine = entry->line;
-        count++;
+        }
+        if (++count == enough)
+            break;
     }
     return count;
 }

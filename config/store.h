@@ -52,9 +52,11 @@ bool ConfigHasSection(const char* section);
 // The name of a section of the file that differs from section in the case of its letters
 // alone, or none.
 const char* SectionInOtherCase(const char* section);
-// How many entries the section has for the key; line gives the first one's line, laterLine
-// the second one's (0 when there is none).
-int16_t FindConfigKey(const char* section, const char* key, int16_t* line, int16_t* laterLine);
+// How many entries the section has for the key, counted up to enough: value and line give
+// the first one's value and line (none and 0 when there is none), laterLine the second
+// one's line (0 when there is none).
+int16_t FindConfigKey(const char* section, const char* key, int16_t enough, const char** value, int16_t* line,
+                      int16_t* laterLine);
 
 // How the loaded file's text was written: plain, after a UTF-8 byte-order mark (which a
 // save writes again), or as UTF-16 (after its mark), which the store cannot read.

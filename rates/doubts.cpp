@@ -12,50 +12,34 @@
 
 namespace {
 
-// True when the slot's search text stands in the bytes as a word: in any case (in its
-// own, when it is written in capitals), neither begun nor continued by a letter or digit
-// where it begins or ends with one. before is the byte ahead of the bytes.
-bool HoldsAsWord(const uint8_t* bytes, int16_t count, uint8_t before, const CurrencyRecord* record)
+// True when the slot's search text stands in the bytes at at as a word: in any case (in
+// its own, when it is written in capitals), neither begun nor continued by a letter or
+// digit where it begins or ends with one. before is the byte ahead of the bytes.
+bool HoldsAsWordAt(const uint8_t* bytes, int16_t count, int16_t at, uint8_t before, const CurrencyRecord* record)
 {
     const char* text = record->searchText;
     int16_t length = static_cast<int16_t>(strlen(text));
-    bool startsWord = IsWordByte(static_cast<uint8_t>(text[0]));
-    bool endsWord = IsWordByte(static_cast<uint8_t>(text[length - 1]));
-    for (int16_t at = 0; at + length <= count; at++) {
-        int16_t k = 0;
-        while (k < length && (record->capitalText ? bytes[at + k] : UpperLetter(bytes[at + k])) ==
-                                 static_cast<uint8_t>(text[k]))
-            k++;
-        if (k < length)
-            continue;
-        uint8_t ahead = at > 0 ? bytes[at - 1] : before;
-        if (startsWord && IsWordByte(ahead))
-            continue;
-        if (endsWord && at + length < count && IsWordByte(bytes[at + length]))
-            continue;
-        return true;
-    }
-    return false;
+    if (at + length > count)
+        return false;
+    for (int16_t k = 0; k < length; k++)
+        if ((record->capitalText ? bytes[at + k] : UpperLetter(bytes[at + k])) != static_cast<uint8_t>(text[k]))
+            return false;
+    uint8_t ahead = at > 0 ? bytes[at - 1] : before;
+    if (IsWordByte(static_cast<uint8_t>(text[0])) && IsWordByte(ahead))
+        return false;
+    return !(IsWordByte(static_cast<uint8_t>(text[length - 1])) && at + length < count &&
+             IsWordByte(bytes[at + length]));
 }
 
 // The pairs of capital bytes that begin the entries' texts, as bits of a hash of the pair
 // (a text of one character: all of them), so that the bytes between a reading and its text
 // are searched for the entries' texts only where one may begin.
 uint8_t textPairs[32];
+bool shortText;   // some entry's text is of one character (every pair's bit is set)
 
 inline int16_t PairBit(uint8_t a, uint8_t b)
 {
     return static_cast<int16_t>(((a << 2) ^ b) & 0xFF);
-}
-
-bool MayHoldAText(const uint8_t* bytes, int16_t count)
-{
-    for (int16_t at = 0; at + 1 < count; at++) {
-        int16_t bit = PairBit(UpperLetter(bytes[at]), UpperLetter(bytes[at + 1]));
-        if ((textPairs[bit >> 3] & (1 << (bit & 7))) != 0)
-            return true;
-    }
-    return false;
 }
 
 // The entries that may stand between a reading and its text: the other configured ones
@@ -65,6 +49,28 @@ bool IsOtherEntry(const CurrencyRecord* records, int16_t slot, int16_t other)
     const CurrencyRecord* r = &records[other];
     return other != slot && (r->state == Configured || r->state == Converted) && r->searchText != 0 &&
            strcmp(r->searchText, records[slot].searchText) != 0;
+}
+
+// The first of the other entries (by slot) whose text stands in the bytes as a word, or
+// none (-1). Only where the bytes' pair is one that begins a text is a text looked for;
+// the last byte, which begins no pair, when some text is of one character and the bytes
+// are of two or more.
+int16_t FindOtherText(const CurrencyRecord* records, int16_t slot, const uint8_t* bytes, int16_t count, uint8_t before)
+{
+    int16_t found = CalcSlotCount;
+    for (int16_t at = 0; at < count; at++) {
+        if (at + 1 < count) {
+            int16_t bit = PairBit(UpperLetter(bytes[at]), UpperLetter(bytes[at + 1]));
+            if ((textPairs[bit >> 3] & (1 << (bit & 7))) == 0)
+                continue;
+        } else if (!shortText || count < 2) {
+            continue;
+        }
+        for (int16_t other = 0; other < found; other++)
+            if (IsOtherEntry(records, slot, other) && HoldsAsWordAt(bytes, count, at, before, &records[other]))
+                found = other;
+    }
+    return found < CalcSlotCount ? found : static_cast<int16_t>(-1);
 }
 
 // ---- Dates, times of day, years and timestamps ----
@@ -230,13 +236,19 @@ int16_t JudgeDate(CurrencyRecord* record, const ReadingSeen* seen, char mark)
     uint8_t window[WindowRoom];
     int16_t from = static_cast<int16_t>(seen->numberStart > Ahead ? seen->numberStart - Ahead : 0);
     int16_t numberEnd = static_cast<int16_t>(seen->spanLength - (mark == 0 ? 1 : 0));   // in span
-    int16_t length = 0;
-    for (int16_t k = from; k < numberEnd && length < WindowRoom; k++)
-        window[length++] = seen->span[k];
+    int16_t length = numberEnd > from ? static_cast<int16_t>(numberEnd - from) : static_cast<int16_t>(0);
+    if (length > WindowRoom)
+        length = WindowRoom;
+    if (length > 0)
+        memcpy(window, seen->span + from, static_cast<size_t>(length));
     int16_t numberAt = static_cast<int16_t>(seen->numberStart - from);
     int16_t afterAt = length;
-    for (int16_t k = 0; k < seen->afterLength && length < WindowRoom; k++)
-        window[length++] = seen->after[k];
+    int16_t afterTaken = seen->afterLength > 0 ? seen->afterLength : static_cast<int16_t>(0);
+    if (afterTaken > WindowRoom - length)
+        afterTaken = static_cast<int16_t>(WindowRoom - length);
+    if (afterTaken > 0)
+        memcpy(window + length, seen->after, static_cast<size_t>(afterTaken));
+    length = static_cast<int16_t>(length + afterTaken);
     // A date has a '-', '/' or ':' or two points among the digits around the number: most
     // numbers have none, and no date is looked for.
     int16_t marks = 0;
@@ -312,12 +324,14 @@ int16_t JudgeDate(CurrencyRecord* record, const ReadingSeen* seen, char mark)
 void PrepareJudgement(const CurrencyRecord* records)
 {
     memset(textPairs, 0, sizeof textPairs);
+    shortText = false;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         const char* text = records[slot].searchText;
         if ((records[slot].state != Configured && records[slot].state != Converted) || text == 0)
             continue;
         if (text[0] == '\0' || text[1] == '\0') {
             memset(textPairs, 0xFF, sizeof textPairs);
+            shortText = true;
             return;
         }
         int16_t bit = PairBit(static_cast<uint8_t>(text[0]), static_cast<uint8_t>(text[1]));
@@ -328,12 +342,11 @@ void PrepareJudgement(const CurrencyRecord* records)
 int16_t JudgeReadingAfter(CurrencyRecord* records, int16_t slot, const ReadingSeen* seen, char mark)
 {
     int16_t before = seen->numberStart >= 0 ? seen->numberStart : seen->spanLength;
-    bool mayHold = MayHoldAText(seen->span, before);
-    for (int16_t other = 0; mayHold && other < CalcSlotCount; other++)
-        if (IsOtherEntry(records, slot, other) && HoldsAsWord(seen->span, before, seen->textLast, &records[other])) {
-            records[slot].doubtSlot = other;
-            return DoubtOtherText;
-        }
+    int16_t other = FindOtherText(records, slot, seen->span, before, seen->textLast);
+    if (other >= 0) {
+        records[slot].doubtSlot = other;
+        return DoubtOtherText;
+    }
     int16_t date = JudgeDate(&records[slot], seen, mark);
     if (date != NoDoubt)
         return date;
