@@ -22,8 +22,8 @@ extern "C" int __ppfltused_ = 0;
 
 namespace {
 
-// Small blocks. The configuration's texts and entries are many and short, and the C
-// library's heap takes some two hundred instructions to give out and take back each one.
+// Small blocks. The configuration's texts and entries are many and short, and the
+// heap (heap.cpp) would walk its blocks to give out and take back each one.
 // Blocks of up to SmallLargest bytes come in kinds of ClassStep bytes from chunks taken
 // from the heap, and go back to a list of their kind, for the next block of that kind; a
 // word ahead of every block holds its kind, 0 for a block the heap gave itself.
