@@ -55,7 +55,8 @@ extern "C" void* malloc(size_t size)
 {
     if (size > HeapLimit)
         return 0;
-    uint16_t need = static_cast<uint16_t>((size + 3u) & ~1u);   // the length word, an even length
+    // The length word and an even length, of a byte at least: no two blocks share a place.
+    uint16_t need = static_cast<uint16_t>((size + (size != 0 ? 3u : 4u)) & ~1u);
     if (heapStart == 0)
         heapStart = heapTop = heapEnd = static_cast<uint16_t>((_curbrk + 1u) & ~1u);
     for (uint16_t at = heapStart; at < heapTop;) {
