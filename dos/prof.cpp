@@ -45,18 +45,24 @@ static unsigned long Now()
 }
 
 static int out;   // PROF.TXT (the C library's stdio would not fit beside the run's steps)
+
+// Writes the line "name number" (the number in decimal) to the file.
+static void WriteNamedNumber(int file, const char* name, unsigned long number)
+{
+    char line[60];
+    strcpy(line, name);
+    strcat(line, " ");
+    ultoa(number, line + strlen(line), 10);
+    strcat(line, "\n");
+    write(file, line, strlen(line));
+}
 static unsigned long spinUnits;   // PIT units of the calibration loop's 5,242,800 instructions
 static unsigned long mark;
 
 static void Report(const char* name, unsigned long units, unsigned long repeats)
 {
     unsigned long long instructions = units * 5242800ULL / (static_cast<unsigned long long>(spinUnits) * repeats);
-    char line[60];
-    strcpy(line, name);
-    strcat(line, " ");
-    ultoa(static_cast<unsigned long>(instructions), line + strlen(line), 10);
-    strcat(line, "\n");
-    write(out, line, strlen(line));
+    WriteNamedNumber(out, name, static_cast<unsigned long>(instructions));
 }
 
 static void Lap(const char* name)
@@ -86,20 +92,12 @@ static void __interrupt __far TakeSample(union INTPACK r)
 static void WriteSamples()
 {
     int file = open("SAMPLES.TXT", O_WRONLY | O_CREAT | O_TRUNC | O_TEXT);
-    char line[40];
     for (unsigned i = 0; i < 4096; i++) {
-        if (samples[i] == 0)
-            continue;
-        utoa(i << 4, line, 16);
-        strcat(line, " ");
-        utoa(samples[i], line + strlen(line), 10);
-        strcat(line, "\n");
-        write(file, line, strlen(line));
+        char step[8];   // the step's first address, in hexadecimal
+        if (samples[i] != 0)
+            WriteNamedNumber(file, utoa(i << 4, step, 16), samples[i]);
     }
-    strcpy(line, "elsewhere ");
-    utoa(samplesElsewhere, line + strlen(line), 10);
-    strcat(line, "\n");
-    write(file, line, strlen(line));
+    WriteNamedNumber(file, "elsewhere", samplesElsewhere);
     close(file);
 }
 static volatile double sink;

@@ -25,14 +25,10 @@ const int CalcSlots = sizeof CalcNames / sizeof CalcNames[0];
 // and one Calc lacks.
 const char* const Keys[] = {"DOLLAR", "EURO", "YEN", "POUND", "FRANC", "euro", "RUBLE", "DOLLAR"};
 
-// A decimal number as the settings read one: white space, a sign, digits with one point,
-// an exponent; the longest leading part that forms one, 0 without one.
-double ReadReal(const std::string& text)
+// Where a decimal number as the settings read one ends, from p: a sign, digits with one
+// point, an exponent; the longest part that forms one. npos when it holds no digit.
+size_t DecimalEnd(const std::string& text, size_t p)
 {
-    size_t p = 0;
-    while (p < text.size() && IsSpace(text[p]))
-        p++;
-    size_t from = p;
     if (p < text.size() && (text[p] == '+' || text[p] == '-'))
         p++;
     size_t digits = 0;
@@ -42,7 +38,7 @@ double ReadReal(const std::string& text)
         for (p++; p < text.size() && isdigit(static_cast<unsigned char>(text[p])); p++)
             digits++;
     if (digits == 0)
-        return 0.0;
+        return std::string::npos;
     if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
         size_t q = p + 1;
         if (q < text.size() && (text[q] == '+' || text[q] == '-'))
@@ -53,7 +49,17 @@ double ReadReal(const std::string& text)
             p = q;
         }
     }
-    return strtod(text.substr(from, p - from).c_str(), nullptr);
+    return p;
+}
+
+// A decimal number as the settings read one, after white space; 0 without one.
+double ReadReal(const std::string& text)
+{
+    size_t p = 0;
+    while (p < text.size() && IsSpace(text[p]))
+        p++;
+    size_t end = DecimalEnd(text, p);
+    return end == std::string::npos ? 0.0 : strtod(text.substr(p, end - p).c_str(), nullptr);
 }
 
 // The position field as a 32-bit number (the settings' reading, modulo 2^32).
@@ -97,26 +103,9 @@ bool ReadPerForm(const std::string& value, std::string* other, double* amount)
     size_t p = 0;
     while (p < value.size() && IsSpace(value[p]))
         p++;
-    if (p < value.size() && (value[p] == '+' || value[p] == '-'))
-        p++;
-    size_t digits = 0;
-    while (p < value.size() && isdigit(static_cast<unsigned char>(value[p])))
-        p++, digits++;
-    if (p < value.size() && value[p] == '.' && (digits > 0 || (p + 1 < value.size() && isdigit(static_cast<unsigned char>(value[p + 1])))))
-        for (p++; p < value.size() && isdigit(static_cast<unsigned char>(value[p])); p++)
-            digits++;
-    if (digits == 0)
+    p = DecimalEnd(value, p);
+    if (p == std::string::npos)
         return false;
-    if (p < value.size() && (value[p] == 'e' || value[p] == 'E')) {
-        size_t q = p + 1;
-        if (q < value.size() && (value[q] == '+' || value[q] == '-'))
-            q++;
-        if (q < value.size() && isdigit(static_cast<unsigned char>(value[q]))) {
-            while (q < value.size() && isdigit(static_cast<unsigned char>(value[q])))
-                q++;
-            p = q;
-        }
-    }
     *amount = ReadReal(value.substr(0, p));
     if (!(*amount > 0) || std::isinf(*amount))
         return false;
