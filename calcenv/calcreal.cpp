@@ -77,3 +77,14 @@ void EncodeCalcReal(double value, uint8_t* field)
     for (const uint8_t* pair = digits + 1; pair != digits + MantissaDigits; pair += 2)
         *byte-- = static_cast<uint8_t>(pair[0] << 4 | pair[1]);
 }
+
+bool SameCalcDigits(const uint8_t* a, const uint8_t* b)
+{
+    return memcmp(a, b, 3) == 0 && memcmp(a + 4, b + 4, 9) == 0;
+}
+
+void CopyCalcDigits(const uint8_t* from, uint8_t* to)
+{
+    memcpy(to, from, 3);
+    memcpy(to + 4, from + 4, 9);
+}

@@ -18,4 +18,13 @@ double DecodeCalcReal(const uint8_t* field);
 // finite value is written; any other value leaves the field as it was.
 void EncodeCalcReal(double value, uint8_t* field);
 
+// True when the two fields hold the same bytes where a number's digits stand (0 to 2 and
+// 4 to 12), so that they decode to the same value: the two rate tables mostly agree, and
+// a number decoded once serves both.
+bool SameCalcDigits(const uint8_t* a, const uint8_t* b);
+
+// Writes into to what EncodeCalcReal wrote into from: the bytes of the same number, which
+// saves encoding a value twice.
+void CopyCalcDigits(const uint8_t* from, uint8_t* to);
+
 #endif

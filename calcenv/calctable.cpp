@@ -4,6 +4,7 @@
 
 #include "calcenv/calcreal.h"
 #include "core/format.h"
+#include "core/real.h"
 #include "core/report.h"
 #include "core/status.h"
 #include "platform/platform.h"
@@ -116,8 +117,10 @@ void ReadSlot(CurrencyRecord* record, int16_t slot)
     }
     record->name[length] = '\0';
     record->state = InCalc;
-    record->rate1 = DecodeCalcReal(image.rateTable1 + slot * CalcRealSize);
-    record->rate2 = DecodeCalcReal(image.rateTable2 + slot * CalcRealSize);
+    const uint8_t* field1 = image.rateTable1 + slot * CalcRealSize;
+    const uint8_t* field2 = image.rateTable2 + slot * CalcRealSize;
+    record->rate2 = DecodeCalcReal(field2);
+    record->rate1 = SameCalcDigits(field1, field2) ? record->rate2 : DecodeCalcReal(field1);
 }
 
 }  // namespace
@@ -191,8 +194,15 @@ void StoreCalcCurrencies(const CurrencyRecord* records)
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         if (records[slot].state != Converted)
             continue;
-        EncodeCalcReal(records[slot].rate2, image.rateTable2 + slot * CalcRealSize);
-        EncodeCalcReal(records[slot].rate1, image.rateTable1 + slot * CalcRealSize);
+        // A rate1 of the very bits of rate2 (a base whose two rates agree) takes rate2's bytes.
+        uint8_t* field1 = image.rateTable1 + slot * CalcRealSize;
+        uint8_t* field2 = image.rateTable2 + slot * CalcRealSize;
+        const CurrencyRecord* record = &records[slot];
+        EncodeCalcReal(record->rate2, field2);
+        if (memcmp(&record->rate1, &record->rate2, sizeof record->rate1) == 0 && RealIsPositiveFinite(record->rate2))
+            CopyCalcDigits(field2, field1);
+        else
+            EncodeCalcReal(record->rate1, field1);
     }
     // The new image is written beside the file and takes its place only once it is whole,
     // so that a failure leaves Calc's file as it was. A file that has vanished is not made

@@ -115,7 +115,7 @@ bool IsLargeChange(double before, double after)
 {
     // after > 2 x before, or 2 x after < before: the doubling is exact.
     return RealIsPositiveFinite(before) &&
-           (RealBelow(MultiplyReals(before, 2.0), after) || RealBelow(MultiplyReals(after, 2.0), before));
+           (RealBelow(TwiceReal(before), after) || RealBelow(TwiceReal(after), before));
 }
 
 bool FormatChange(double before, double after, char* out)

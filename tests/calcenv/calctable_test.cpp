@@ -51,6 +51,27 @@ TEST(LoadCalcCurrencies, DecodesNamedSlotsUpperCasedAndWritesAnExactBackup)
     EXPECT_TRUE(SameBytes(scratch.Read(BakPath(scratch)), std::string(env.begin(), env.end())));
 }
 
+TEST(LoadCalcCurrencies, EachRateIsItsOwnFieldsNumberWhereTheTwoTablesDifferInOneDigitByte)
+{
+    // The two tables differ in the exponent (byte 0), the last two digits (byte 4) or
+    // the first digit (byte 12), or agree, in which case one decoding serves both.
+    const std::vector<CalcCurrency> slots = {
+        {"Exponent", "5", "50"}, {"Last", "1.2345678901234567", "1.2345678901234569"},
+        {"First", "2.5", "3.5"}, {"Same", "0.642", "0.642"},
+    };
+    Scratch scratch;
+    scratch.Write(EnvPath(scratch), MakeCalcEnv(slots));
+    RunResult r = scratch.RunChild([&] {
+        CurrencyRecord records[CalcSlotCount];
+        LoadCalcCurrencies(records);
+        for (size_t i = 0; i < slots.size(); i++)
+            if (records[i].rate1 != std::stod(slots[i].rate1) || records[i].rate2 != std::stod(slots[i].rate2))
+                printf("%s: %.17g %.17g\n", slots[i].name.c_str(), records[i].rate1, records[i].rate2);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(LoadCalcCurrencies, NameWithoutTerminatorGivesItsFirst14Characters)
 {
     Scratch scratch;
@@ -152,6 +173,7 @@ TEST(StoreCalcCurrencies, ReencodesOnlyConvertedSlotsAndKeepsEveryOtherByte)
     slots[0] = {"Dollar", "1", "1"};
     slots[5] = {"Pound", "0.642", "0.642"};
     slots[20] = {"Euro", "0.9", "0.9"};
+    slots[7] = {"Krona", "7", "7"};
     Bytes env = MakeCalcEnv(slots, 0);
     scratch.Write(EnvPath(scratch), env);
     RunResult r = scratch.RunChild([] {
@@ -163,6 +185,8 @@ TEST(StoreCalcCurrencies, ReencodesOnlyConvertedSlotsAndKeepsEveryOtherByte)
         records[20].state = Converted;
         records[20].rate1 = 1234.5678;
         records[20].rate2 = 1e20;
+        records[7].state = Converted;   // both rates the same: one encoding for both tables
+        records[7].rate1 = records[7].rate2 = 0.123456789;
         records[0].rate1 = 99;   // not converted: never written
         StoreCalcCurrencies(records);
     });
@@ -172,6 +196,8 @@ TEST(StoreCalcCurrencies, ReencodesOnlyConvertedSlotsAndKeepsEveryOtherByte)
     PutCalcReal(&expected, Rate2At(0, 5), "2.5");
     PutCalcReal(&expected, Rate1At(0, 20), "1234.5678");
     PutCalcReal(&expected, Rate2At(0, 20), "1e20");
+    PutCalcReal(&expected, Rate1At(0, 7), "0.123456789");
+    PutCalcReal(&expected, Rate2At(0, 7), "0.123456789");
     std::string written = scratch.Read(EnvPath(scratch));
     ASSERT_EQ(written.size(), env.size());
     size_t changed = 0;
