@@ -224,6 +224,14 @@ double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale)
     while (digits[last] == 0)
         last--;
     scale += count - 1 - last;   // the place value of the last nonzero digit
+    if (scale >= 0 && last - first + 1 + scale <= WordTens) {
+        // A whole number below 10^4 (a factor, a count): one word, exact.
+        uint16_t words[4] = {0, 0, 0, 0};
+        for (int16_t k = first; k <= last; k++)
+            words[0] = static_cast<uint16_t>(words[0] * 10 + digits[k]);
+        words[0] = static_cast<uint16_t>(words[0] * WordTenPowers[scale]);
+        return RealOfWordParts(false, words, 0, false);
+    }
     // The digits from first to last, gathered four at a time: the first group takes what
     // is left over, so that the others are whole.
     BigNumber number;   // on the stack: static memory is cleared when the program starts

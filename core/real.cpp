@@ -46,6 +46,13 @@ void Unpack(double value, Unpacked* u)
     u->fraction.w[3] = static_cast<uint16_t>(top & TopFraction);
 }
 
+// True for the number 1 (the rates' common factor): a product with it or a quotient by it
+// is the other operand itself, but for a NaN, which the general way quiets.
+inline bool IsOne(const Unpacked* u)
+{
+    return u->exponent == 0x3FF && !u->negative && IsZeroWide(&u->fraction);
+}
+
 // The double of sign, exponent and significand: the significand's hidden bit, when there
 // is one (bit 52), adds one to the exponent.
 double Pack(bool negative, int16_t exponent, const Wide* significand)
@@ -274,6 +281,10 @@ double MultiplyReals(double a, double b)
     Unpacked y;
     Unpack(a, &x);
     Unpack(b, &y);
+    if (IsOne(&y) && x.exponent != MaxExponent)
+        return a;
+    if (IsOne(&x) && y.exponent != MaxExponent)
+        return b;
     bool negative = x.negative != y.negative;
     bool zeroA = x.exponent == 0 && IsZeroWide(&x.fraction);
     bool zeroB = y.exponent == 0 && IsZeroWide(&y.fraction);
@@ -314,6 +325,8 @@ double DivideReals(double a, double b)
     Unpacked y;
     Unpack(a, &x);
     Unpack(b, &y);
+    if (IsOne(&y) && x.exponent != MaxExponent)
+        return a;
     bool negative = x.negative != y.negative;
     bool zeroA = x.exponent == 0 && IsZeroWide(&x.fraction);
     bool zeroB = y.exponent == 0 && IsZeroWide(&y.fraction);
