@@ -512,7 +512,10 @@ void ReadStoredSettings(CurrencyRecord* records, JobSettings* job, const char* s
     valuesSection[sectionLength] = 'V';
     valuesSection[sectionLength + 1] = '\0';
 
-    int16_t base = -1;
+    // The entries of the currencies in Calc, found in one walk of the section.
+    const char* names[CalcSlotCount];
+    int16_t named[CalcSlotCount];
+    int16_t nameCount = 0;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         CurrencyRecord* record = &records[slot];
         record->placeholder = false;
@@ -524,9 +527,19 @@ void ReadStoredSettings(CurrencyRecord* records, JobSettings* job, const char* s
         record->laterEntryLine = 0;
         if (record->state != InCalc)
             continue;
-        const char* value;
-        int16_t entries = FindConfigKey(valuesSection, record->name, 2, &value, &record->entryLine,
-                                        &record->laterEntryLine);
+        names[nameCount] = record->name;
+        named[nameCount++] = slot;
+    }
+    ConfigKeyFinding found[CalcSlotCount];
+    FindConfigKeys(valuesSection, names, nameCount, found);
+    int16_t base = -1;
+    for (int16_t n = 0; n < nameCount; n++) {
+        int16_t slot = named[n];
+        CurrencyRecord* record = &records[slot];
+        const char* value = found[n].value;
+        int16_t entries = found[n].count;
+        record->entryLine = found[n].line;
+        record->laterEntryLine = found[n].laterLine;
         if (entries == 0)
             continue;
         if (entries > 1)

@@ -441,44 +441,106 @@ const char* SectionInOtherCase(const char* section)
     return 0;   // the DOS compiler takes no nullptr in a return
 }
 
+namespace {
+
+// A walk over the entries of one section, in the order of the file.
+struct SectionWalk {
+    const char* section;
+    const char* lastSection;   // the section text of the entries the walk stands in
+    bool inSection;            // they are of the section
+    bool startKnown;           // store.sectionStart is the section's first entry
+};
+
+// The section's first entry, or the list's first when the walk must look for it.
+ConfigEntry* StartSectionWalk(SectionWalk* walk, const char* section)
+{
+    walk->section = section;
+    walk->lastSection = nullptr;
+    walk->inSection = false;
+    walk->startKnown = store.sectionStart != nullptr && strcmp(store.sectionStart->section, section) == 0;
+    if (!walk->startKnown)
+        return store.head;
+    walk->lastSection = store.sectionStart->section;
+    walk->inSection = true;
+    return store.sectionStart;
+}
+
+// True when the entry stands in the walk's section. The entries of a run of lines share
+// one section text: it is compared once a run.
+inline bool InWalkedSection(SectionWalk* walk, ConfigEntry* entry)
+{
+    if (entry->section != walk->lastSection) {
+        walk->lastSection = entry->section;
+        walk->inSection = strcmp(walk->lastSection, walk->section) == 0;
+        if (walk->inSection && !walk->startKnown) {
+            store.sectionStart = entry;
+            walk->startKnown = true;
+        }
+    }
+    return walk->inSection;
+}
+
+// Counts one more entry of a key into what was found of it.
+void CountFinding(ConfigKeyFinding* found, const ConfigEntry* entry)
+{
+    if (found->count == 0) {
+        found->value = entry->value;
+        found->line = entry->line;
+    } else if (found->count == 1) {
+        found->laterLine = entry->line;
+    }
+    found->count++;
+}
+
+}  // namespace
+
 int16_t FindConfigKey(const char* section, const char* key, int16_t enough, const char** value, int16_t* line,
                       int16_t* laterLine)
 {
-    int16_t count = 0;
-    *value = nullptr;
-    *line = 0;
-    *laterLine = 0;
-    // The entries of a run of lines share one section text: it is compared once a run.
-    const char* lastSection = nullptr;
-    bool inSection = false;
-    ConfigEntry* entry = store.head;
-    bool startKnown = store.sectionStart != nullptr && strcmp(store.sectionStart->section, section) == 0;
-    if (startKnown) {
-        entry = store.sectionStart;
-        lastSection = entry->section;
-        inSection = true;
-    }
-    for (; entry != nullptr; entry = entry->next) {
-        if (entry->section != lastSection) {
-            lastSection = entry->section;
-            inSection = strcmp(lastSection, section) == 0;
-            if (inSection && !startKnown) {
-                store.sectionStart = entry;
-                startKnown = true;
-            }
-        }
-        if (!inSection || entry->key[0] != key[0] || strcmp(entry->key, key) != 0)
+    ConfigKeyFinding found = {nullptr, 0, 0, 0};
+    SectionWalk walk;
+    for (ConfigEntry* entry = StartSectionWalk(&walk, section); entry != nullptr; entry = entry->next) {
+        if (!InWalkedSection(&walk, entry) || entry->key[0] != key[0] || strcmp(entry->key, key) != 0)
             continue;
-        if (count == 0) {
-            *value = entry->value;
-            *line = entry->line;
-        } else if (count == 1) {
-            *laterLine = entry->line;
-        }
-        if (++count == enough)
+        CountFinding(&found, entry);
+        if (found.count == enough)
             break;
     }
-    return count;
+    *value = found.value;
+    *line = found.line;
+    *laterLine = found.laterLine;
+    return found.count;
+}
+
+void FindConfigKeys(const char* section, const char* const* keys, int16_t count, ConfigKeyFinding* found)
+{
+    // The keys by their first byte: firstOf gives the first key's index plus one, nextOf
+    // the next key's of the same first byte, so that an entry is held against the keys
+    // that may be its own alone.
+    uint8_t firstOf[256];
+    uint8_t nextOf[256];
+    memset(firstOf, 0, sizeof firstOf);
+    if (count > 255)
+        count = 255;
+    for (int16_t k = static_cast<int16_t>(count - 1); k >= 0; k--) {
+        uint8_t first = static_cast<uint8_t>(keys[k][0]);
+        nextOf[k] = firstOf[first];
+        firstOf[first] = static_cast<uint8_t>(k + 1);
+        found[k].value = nullptr;
+        found[k].count = 0;
+        found[k].line = 0;
+        found[k].laterLine = 0;
+    }
+    SectionWalk walk;
+    for (ConfigEntry* entry = StartSectionWalk(&walk, section); entry != nullptr; entry = entry->next) {
+        // Every entry goes through the section test, which keeps the section's first.
+        if (!InWalkedSection(&walk, entry))
+            continue;
+        uint8_t first = static_cast<uint8_t>(entry->key[0]);
+        for (int16_t k = firstOf[first]; k != 0; k = nextOf[k - 1])
+            if (found[k - 1].count < 2 && strcmp(entry->key, keys[k - 1]) == 0)
+                CountFinding(&found[k - 1], entry);
+    }
 }
 
 ConfigText ConfigTextForm()

@@ -58,6 +58,19 @@ const char* SectionInOtherCase(const char* section);
 int16_t FindConfigKey(const char* section, const char* key, int16_t enough, const char** value, int16_t* line,
                       int16_t* laterLine);
 
+// What FindConfigKeys found of one key: as FindConfigKey gives it with enough 2.
+struct ConfigKeyFinding {
+    const char* value;   // the first entry's value, none when count is 0
+    int16_t count;       // the key's entries in the section, up to 2
+    int16_t line;        // the first entry's line, or 0
+    int16_t laterLine;   // the second entry's line, or 0
+};
+
+// Finds each of the count keys (the same key may stand more than once) in the section,
+// in one walk of the entries: found[k] is what FindConfigKey(section, keys[k], 2, ...)
+// gives.
+void FindConfigKeys(const char* section, const char* const* keys, int16_t count, ConfigKeyFinding* found);
+
 // How the loaded file's text was written: plain, after a UTF-8 byte-order mark (which a
 // save writes again), or as UTF-16 (after its mark), which the store cannot read.
 enum ConfigText { PlainText, Utf8WithMark, Utf16Text };

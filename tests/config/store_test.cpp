@@ -104,6 +104,36 @@ TEST_F(Store, LooksUpByExactSectionAndKeyFirstMatchWinning)
     EXPECT_STREQ(LookupConfigString("a", "missing", "fallback"), "fallback");
 }
 
+TEST_F(Store, FindsManyKeysInOneWalkAsOneLookupEachFindsThem)
+{
+    // Keys of one first letter, a key asked twice, a key thrice in the section (two runs
+    // of it, another section between) and keys only elsewhere.
+    Load("top=1\n[v]\nCAD=1\nCHF=2\nCAD=3\n[w]\nCNY=9\nCHF=8\n[v]\nCNY=4\nCAD=5\n=plain\n");
+    const char* const keys[] = {"CAD", "CHF", "CNY", "CHF", "top", "EUR", "C"};
+    const int count = sizeof keys / sizeof keys[0];
+    for (const char* section : {"v", "w", "x"}) {
+        ConfigKeyFinding found[count];
+        FindConfigKeys(section, keys, count, found);
+        for (int k = 0; k < count; k++) {
+            const char* value;
+            int16_t line, laterLine;
+            int16_t entries = FindConfigKey(section, keys[k], 2, &value, &line, &laterLine);
+            EXPECT_EQ(found[k].count, entries) << section << "/" << keys[k];
+            EXPECT_EQ(found[k].value, value) << section << "/" << keys[k];
+            EXPECT_EQ(found[k].line, line) << section << "/" << keys[k];
+            EXPECT_EQ(found[k].laterLine, laterLine) << section << "/" << keys[k];
+        }
+        // A lookup after the walk still sees the section from its first entry, the header.
+        EXPECT_STREQ(LookupConfigString(section, "", "none"), std::string(section) == "x" ? "none" : section);
+        if (std::string(section) == "v") {
+            EXPECT_EQ(found[0].count, 2);
+            EXPECT_EQ(found[0].line, 3);
+            EXPECT_EQ(found[0].laterLine, 5);
+            EXPECT_STREQ(found[2].value, "4");
+        }
+    }
+}
+
 TEST_F(Store, ReadsIntegersInTheirPrefixBaseAndKeepsTheLow16Bits)
 {
     Load("[n]\nempty=\nsp=12 text\ntab=12\ttext\nsemi=12;text\npoint=1.5\nword=abc\nhex=0x10\noct=010\n"
