@@ -3,7 +3,8 @@
 // from it: the program's memory (process.cpp), the text files' buffers and the argument
 // list the start reads.
 //
-// The heap is the memory above the stack, in the data segment, as far as DOS gives it.
+// The heap is the memory above the stack and the scan's step rows after it (steps.cpp), in
+// the data segment, as far as DOS gives it.
 // Blocks lie one after another from the end of the stack, each after a word that holds its
 // length (the word included, always even) with bit 0 set while the block is free. A block
 // comes from the first free run of blocks that holds it (free neighbours are joined on the
@@ -15,6 +16,7 @@
 #include <stdint.h>
 
 extern "C" unsigned _curbrk;   // set by the start: the end of the stack
+extern uint8_t stepRows[];     // the scan's step rows, after the stack (steps.cpp)
 extern "C" unsigned _psp;      // the program's segment prefix
 
 namespace {
@@ -57,8 +59,14 @@ extern "C" void* malloc(size_t size)
         return 0;
     // The length word and an even length, of a byte at least: no two blocks share a place.
     uint16_t need = static_cast<uint16_t>((size + (size != 0 ? 3u : 4u)) & ~1u);
-    if (heapStart == 0)
-        heapStart = heapTop = heapEnd = static_cast<uint16_t>((_curbrk + 1u) & ~1u);
+    if (heapStart == 0) {
+        // The first block lies after the step rows, which the first growth of the
+        // program's memory takes in (the start gave them back to DOS with the memory
+        // above the stack); the start's own reading of the arguments asks for it.
+        uint16_t rowsEnd = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(stepRows) + KAMBIO_SCAN_STATES * 256u);
+        uint16_t from = _curbrk > rowsEnd ? static_cast<uint16_t>(_curbrk) : rowsEnd;
+        heapStart = heapTop = heapEnd = static_cast<uint16_t>((from + 1u) & ~1u);
+    }
     for (uint16_t at = heapStart; at < heapTop;) {
         uint16_t length = static_cast<uint16_t>(*WordAt(at) & ~1u);
         if ((*WordAt(at) & 1u) != 0) {

@@ -6,7 +6,17 @@
 // 0 in the page whose step walk->nul does not know. The quiet states are not used.
 #include "platform/steps.h"
 
+// In the daily program the rows stand in a segment of their own after the stack (the link
+// orders it there and writes none of it into the file), which the start does not clear:
+// clearing 10 KB a byte at a time would cost each run as many instructions. The heap
+// begins after them (heap.cpp). The companion keeps them with its other data.
+#if KAMBIO_ROWS_AFTER_STACK
+#pragma data_seg("ROWS", "ROWS")
+#endif
 uint8_t stepRows[KAMBIO_SCAN_STATES * 256L];
+#if KAMBIO_ROWS_AFTER_STACK
+#pragma data_seg()
+#endif
 const bool stepsStopAtSentinel = true;
 
 namespace {
