@@ -364,22 +364,36 @@ void StartNumber(NumberReader* reader, char mark, const char* endText, bool watc
     reader->endAt = reader->endText;
 }
 
+namespace {
+
+// The end of the bytes a run may take at once: count of them, up to RunLimit, so that the
+// loops count in words on the palmtop (a block there is far shorter).
+const int32_t RunLimit = 0x7FFF;
+
+inline const uint8_t* RunEnd(const uint8_t* from, int32_t count)
+{
+    return from + (count < RunLimit ? count : RunLimit);
+}
+
+}  // namespace
+
 int32_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int32_t count)
 {
     if (reader->endText != 0 || reader->heldCount != 0)
         return 0;
-    int32_t k = 0;
+    const uint8_t* p = from;
+    const uint8_t* end = RunEnd(from, count);
     if (reader->state == PlainSeek) {
-        while (k < count && !IsDigitByte(from[k]))
-            k++;
+        while (p < end && !IsDigitByte(*p))
+            p++;
     } else if (reader->state == Seek) {
         // All but a digit, the decimal mark, a minus sign and the '&' that may begin an
         // HTML blank (whose digits must not start a number).
         uint8_t mark = static_cast<uint8_t>(reader->mark);
-        while (k < count && !IsDigitByte(from[k]) && from[k] != mark && from[k] != '-' && from[k] != '&')
-            k++;
+        while (p < end && !IsDigitByte(*p) && *p != mark && *p != '-' && *p != '&')
+            p++;
     }
-    return k;
+    return static_cast<int32_t>(p - from);
 }
 
 int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count)
@@ -388,9 +402,10 @@ int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count)
     bool digits = reader->state == Whole || reader->state == Fraction || reader->state == Exponent;
     if (reader->endText != 0 || reader->heldCount != 0 || !(plain || digits))
         return 0;
-    int32_t k = 0;
-    for (; k < count; k++) {
-        uint8_t c = from[k];
+    const uint8_t* p = from;
+    const uint8_t* end = RunEnd(from, count);
+    for (; p < end; p++) {
+        uint8_t c = *p;
         if (plain ? !IsNumberChar(c) || reader->length == NumberLimit : !IsDigitByte(c))
             break;
         if (!plain && reader->length >= NumberLimit - 1)
@@ -401,7 +416,7 @@ int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count)
             reader->text[reader->length] = '\0';
         }
     }
-    return k;
+    return static_cast<int32_t>(p - from);
 }
 
 NumberFeed FeedNumber(NumberReader* reader, int16_t byte)

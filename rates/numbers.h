@@ -60,7 +60,8 @@ void StartNumber(NumberReader* reader, char mark, const char* endText, bool watc
 NumberFeed FeedNumber(NumberReader* reader, int16_t byte);
 // How many of the count bytes at from the reader would pass over without their changing
 // anything, when it waits before a number with nothing held and no end text to watch; 0
-// otherwise. A reader of the page may pass them by itself.
+// otherwise. A reader of the page may pass them by itself. Both runs stop after 32,767
+// bytes at most: a longer one is taken in several.
 int32_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int32_t count);
 // How many of the count bytes at from the reader takes into the number it is reading as
 // feeding them one by one would (digits, and in the plain reading points and commas),
