@@ -11,12 +11,13 @@
 // way), else from the top; a free run that reaches the top moves the top down. DOS grows
 // the program's memory as the top needs, a step of HeapStep bytes at a time (the top alone
 // when DOS has not that room), up to the data segment's end.
+#include "platform/steps.h"   // stepRows: the scan's step rows, after the stack
+
 #include <dos.h>
 #include <stddef.h>
 #include <stdint.h>
 
 extern "C" unsigned _curbrk;   // set by the start: the end of the stack
-extern uint8_t stepRows[];     // the scan's step rows, after the stack (steps.cpp)
 extern "C" unsigned _psp;      // the program's segment prefix
 
 namespace {
