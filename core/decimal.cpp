@@ -118,6 +118,23 @@ int16_t DivideByFives(uint16_t* n, int16_t length, int16_t fives, bool* sticky)
     return length;
 }
 
+// m / 10^fives for fives from 1 to WordFives, the form most rates take on a page: m moved
+// up 80 bits and divided by 5^fives word by word, the remainder sticky, and rounded once.
+// The quotient keeps 66 bits and more (2^80 / 5^6 > 2^66), where the rounding wants 54
+// and a sticky bit.
+double ScaleSmallDecimal(uint32_t m, int16_t fives)
+{
+    uint16_t n[7] = {0, 0, 0, 0, 0, static_cast<uint16_t>(m & 0xFFFF), static_cast<uint16_t>(m >> 16)};
+    uint16_t divisor = WordFivePowers[fives];
+    uint16_t rest = 0;
+    for (int16_t i = 6; i >= 0; i--) {
+        uint32_t division = DivideWords(rest, n[i], divisor);
+        n[i] = static_cast<uint16_t>(division);
+        rest = static_cast<uint16_t>(division >> 16);
+    }
+    return RoundWordsToDouble(n, 7, -80 - fives, rest != 0);
+}
+
 }  // namespace
 
 // Above zero the product with the tabled 5^scale is exact in eight words; below, the
@@ -231,6 +248,13 @@ double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale)
             words[0] = static_cast<uint16_t>(words[0] * 10 + digits[k]);
         words[0] = static_cast<uint16_t>(words[0] * WordTenPowers[scale]);
         return RealOfWordParts(false, words, 0, false);
+    }
+    if (scale < 0 && scale >= -WordFives && last - first < 9) {
+        // Nine digits at most over 10^1 to 10^6: a double word and one pass of division.
+        uint32_t m = 0;
+        for (int16_t k = first; k <= last; k++)
+            m = (m << 3) + (m << 1) + digits[k];
+        return ScaleSmallDecimal(m, static_cast<int16_t>(-scale));
     }
     // The digits from first to last, gathered four at a time: the first group takes what
     // is left over, so that the others are whole.
