@@ -281,6 +281,15 @@ double ConvertDecimalGroups(const uint16_t* groups, int16_t count, int32_t scale
         count--;
         scale += WordTens;   // a group of zeros at the end is a power of ten
     }
+    if (scale < 0 && scale >= -WordFives && (count <= 2 || (count == 3 && groups[0] < 42))) {
+        // Below 2^32 (a first group below 42 of three) over 10^1 to 10^6, as the short
+        // numbers of Calc that a user typed are: one pass.
+        uint32_t m = 0;
+        for (int16_t g = 0; g < count; g++)
+            m = m * 10000u + groups[g];
+        if (m != 0)
+            return ScaleSmallDecimal(m, static_cast<int16_t>(-scale));
+    }
     BigNumber number;
     SetBigNumber(&number, 0);
     for (int16_t g = 0; g < count; g++)

@@ -132,6 +132,9 @@ TEST(ConvertDecimalGroups, GivesWhatTheSameDigitsGiveAsText)
         {{0, 0, 0, 0, 0}, -5, "0"},
         {{0, 12}, -2, "0.12"},
         {{4, 4, 4, 4, 4, 4}, -17, "0.40004000400040004"},
+        {{41, 9999, 9999, 0, 0}, -13, "41999.99999"},   // the largest of three groups below 2^32
+        {{42, 0, 0, 0, 1}, -13, "42000.0000000000001"},
+        {{42, 9999, 9999, 0, 0}, -13, "42999.99999"},   // beyond 2^32: the general way
     };
     for (const GroupCase& c : cases) {
         double value = ConvertDecimalGroups(c.groups.data(), static_cast<int16_t>(c.groups.size()), c.scale);
