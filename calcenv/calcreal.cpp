@@ -55,11 +55,11 @@ double DecodeCalcReal(const uint8_t* field)
     return ConvertDecimalGroups(groups, 5, exponent - (MantissaDigits - 1));
 }
 
-void EncodeCalcReal(double value, uint8_t* field)
+bool EncodeCalcReal(double value, uint8_t* field)
 {
     // Neither zero, a negative, an infinity nor a NaN has an encoding; NaN fails every test.
     if (!RealIsPositiveFinite(value))
-        return;
+        return false;
     // The digits are those Calc stores when the number is typed: the shortest decimal
     // that reads back as this very double.
     uint8_t digits[MantissaDigits];
@@ -76,6 +76,7 @@ void EncodeCalcReal(double value, uint8_t* field)
     uint8_t* byte = field + 11;
     for (const uint8_t* pair = digits + 1; pair != digits + MantissaDigits; pair += 2)
         *byte-- = static_cast<uint8_t>(pair[0] << 4 | pair[1]);
+    return true;
 }
 
 bool SameCalcDigits(const uint8_t* a, const uint8_t* b)

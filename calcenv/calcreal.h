@@ -15,8 +15,8 @@ double DecodeCalcReal(const uint8_t* field);
 // Writes value into the field in place: bytes 0 to 2 and 4 to 12, byte 12's high nibble 0.
 // The digits are the shortest decimal (at most 17 significant digits) that decodes back to
 // value, padded with zeros: 12 is stored as 12, not 11.999999999999999. Only a positive
-// finite value is written; any other value leaves the field as it was.
-void EncodeCalcReal(double value, uint8_t* field);
+// finite value is written (true); any other value leaves the field as it was (false).
+bool EncodeCalcReal(double value, uint8_t* field);
 
 // True when the two fields hold the same bytes where a number's digits stand (0 to 2 and
 // 4 to 12), so that they decode to the same value: the two rate tables mostly agree, and

@@ -4,7 +4,6 @@
 
 #include "calcenv/calcreal.h"
 #include "core/format.h"
-#include "core/real.h"
 #include "core/report.h"
 #include "core/status.h"
 #include "platform/platform.h"
@@ -198,8 +197,7 @@ void StoreCalcCurrencies(const CurrencyRecord* records)
         uint8_t* field1 = image.rateTable1 + slot * CalcRealSize;
         uint8_t* field2 = image.rateTable2 + slot * CalcRealSize;
         const CurrencyRecord* record = &records[slot];
-        EncodeCalcReal(record->rate2, field2);
-        if (memcmp(&record->rate1, &record->rate2, sizeof record->rate1) == 0 && RealIsPositiveFinite(record->rate2))
+        if (EncodeCalcReal(record->rate2, field2) && memcmp(&record->rate1, &record->rate2, sizeof record->rate1) == 0)
             CopyCalcDigits(field2, field1);
         else
             EncodeCalcReal(record->rate1, field1);

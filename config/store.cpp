@@ -518,18 +518,18 @@ void FindConfigKeys(const char* section, const char* const* keys, int16_t count,
     // the next key's of the same first byte, so that an entry is held against the keys
     // that may be its own alone.
     uint8_t firstOf[256];
-    uint8_t nextOf[256];
+    uint8_t nextOf[ConfigKeysLimit];
     memset(firstOf, 0, sizeof firstOf);
-    if (count > 255)
-        count = 255;
     for (int16_t k = static_cast<int16_t>(count - 1); k >= 0; k--) {
-        uint8_t first = static_cast<uint8_t>(keys[k][0]);
-        nextOf[k] = firstOf[first];
-        firstOf[first] = static_cast<uint8_t>(k + 1);
         found[k].value = nullptr;
         found[k].count = 0;
         found[k].line = 0;
         found[k].laterLine = 0;
+        if (k >= ConfigKeysLimit)
+            continue;
+        uint8_t first = static_cast<uint8_t>(keys[k][0]);
+        nextOf[k] = firstOf[first];
+        firstOf[first] = static_cast<uint8_t>(k + 1);
     }
     SectionWalk walk;
     for (ConfigEntry* entry = StartSectionWalk(&walk, section); entry != nullptr; entry = entry->next) {

@@ -58,6 +58,8 @@ const char* SectionInOtherCase(const char* section);
 int16_t FindConfigKey(const char* section, const char* key, int16_t enough, const char** value, int16_t* line,
                       int16_t* laterLine);
 
+const int16_t ConfigKeysLimit = 255;   // the most keys FindConfigKeys looks for (its chains count in bytes)
+
 // What FindConfigKeys found of one key: as FindConfigKey gives it with enough 2.
 struct ConfigKeyFinding {
     const char* value;   // the first entry's value, none when count is 0
@@ -68,7 +70,7 @@ struct ConfigKeyFinding {
 
 // Finds each of the count keys (the same key may stand more than once) in the section,
 // in one walk of the entries: found[k] is what FindConfigKey(section, keys[k], 2, ...)
-// gives.
+// gives, for the first ConfigKeysLimit keys (a key after them is found nowhere).
 void FindConfigKeys(const char* section, const char* const* keys, int16_t count, ConfigKeyFinding* found);
 
 // How the loaded file's text was written: plain, after a UTF-8 byte-order mark (which a

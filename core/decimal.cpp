@@ -241,20 +241,18 @@ double ConvertDecimalDigits(const uint8_t* digits, int16_t count, int32_t scale)
     while (digits[last] == 0)
         last--;
     scale += count - 1 - last;   // the place value of the last nonzero digit
-    if (scale >= 0 && last - first + 1 + scale <= WordTens) {
-        // A whole number below 10^4 (a factor, a count): one word, exact.
-        uint16_t words[4] = {0, 0, 0, 0};
-        for (int16_t k = first; k <= last; k++)
-            words[0] = static_cast<uint16_t>(words[0] * 10 + digits[k]);
-        words[0] = static_cast<uint16_t>(words[0] * WordTenPowers[scale]);
-        return RealOfWordParts(false, words, 0, false);
-    }
-    if (scale < 0 && scale >= -WordFives && last - first < 9) {
-        // Nine digits at most over 10^1 to 10^6: a double word and one pass of division.
+    if (last - first < 9 && scale >= -WordFives) {
+        // Nine digits at most, as a double word: over 10^1 to 10^6 one pass of division;
+        // a whole number below 10^4 (a factor, a count) is one word, exact.
         uint32_t m = 0;
         for (int16_t k = first; k <= last; k++)
             m = (m << 3) + (m << 1) + digits[k];
-        return ScaleSmallDecimal(m, static_cast<int16_t>(-scale));
+        if (scale < 0)
+            return ScaleSmallDecimal(m, static_cast<int16_t>(-scale));
+        if (last - first + 1 + scale <= WordTens) {
+            uint16_t words[4] = {static_cast<uint16_t>(m * WordTenPowers[scale]), 0, 0, 0};
+            return RealOfWordParts(false, words, 0, false);
+        }
     }
     // The digits from first to last, gathered four at a time: the first group takes what
     // is left over, so that the others are whole.

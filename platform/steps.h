@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+const int32_t StepRowsSize = KAMBIO_SCAN_STATES * 256L;   // the rows' bytes
 extern uint8_t stepRows[];
 
 // True when the loop stops only at the byte 0 stored at the end (a sentinel): no row may

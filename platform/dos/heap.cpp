@@ -64,7 +64,7 @@ extern "C" void* malloc(size_t size)
         // The first block lies after the step rows, which the first growth of the
         // program's memory takes in (the start gave them back to DOS with the memory
         // above the stack); the start's own reading of the arguments asks for it.
-        uint16_t rowsEnd = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(stepRows) + KAMBIO_SCAN_STATES * 256u);
+        uint16_t rowsEnd = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(stepRows) + StepRowsSize);
         uint16_t from = _curbrk > rowsEnd ? static_cast<uint16_t>(_curbrk) : rowsEnd;
         heapStart = heapTop = heapEnd = static_cast<uint16_t>((from + 1u) & ~1u);
     }

@@ -13,7 +13,7 @@
 #if KAMBIO_ROWS_AFTER_STACK
 #pragma data_seg("ROWS", "ROWS")
 #endif
-uint8_t stepRows[KAMBIO_SCAN_STATES * 256L];
+uint8_t stepRows[StepRowsSize];
 #if KAMBIO_ROWS_AFTER_STACK
 #pragma data_seg()
 #endif

@@ -9,7 +9,7 @@
 // bytes. walk->nul is not used.
 #include "platform/steps.h"
 
-uint8_t stepRows[KAMBIO_SCAN_STATES * 256L];
+uint8_t stepRows[StepRowsSize];
 const bool stepsStopAtSentinel = false;
 
 namespace {
