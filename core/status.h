@@ -12,7 +12,7 @@ enum ExitStatus {
     ExitCalcRewrite = 6,         // rewriting the Calc file failed
     ExitBaseRates = 7,           // the base currency's rates in Calc cannot anchor the computation
     ExitScanCheck = 70,          // a checking build (KAMBIO_SCAN_CHECK) met a remembered step the matchers do not take
-    ExitOutOfMemory = 99,        // memory ran out in the configuration store
+    ExitOutOfMemory = 99,        // memory ran out (the configuration store, a table's rows, a survey)
     ExitInsertFailed = 255       // an insertion into the configuration store was given up
 };
 

@@ -6,7 +6,8 @@
 // With /R it stops after the run (for an instruction log of the run alone). With /P it
 // samples instead: the timer interrupts the run every 100 PIT units, and SAMPLES.TXT counts
 // where it stood, by 16-byte steps of the code (bench/dos_samples.py names the functions
-// from the map).
+// from the map); "/P name" counts the samples of that step alone (load-calc, settings,
+// scan, compute or store).
 #include "calcenv/calcreal.h"
 #include "calcenv/calctable.h"
 #include "config/settings.h"
@@ -65,10 +66,17 @@ static void Report(const char* name, unsigned long units, unsigned long repeats)
     WriteNamedNumber(out, name, static_cast<unsigned long>(instructions));
 }
 
-static void Lap(const char* name)
+static const char* sampledLap;       // the one step sampled, or none for all of them
+static volatile bool samplingLap = true;
+
+// Ends the step of that name and begins the next one, which is sampled alone when it is
+// the one "/P name" asked for.
+static void Lap(const char* name, const char* next)
 {
     unsigned long now = Now();
     Report(name, now - mark, 1);
+    if (sampledLap != 0)
+        samplingLap = next != 0 && strcmp(next, sampledLap) == 0;
     mark = Now();
 }
 
@@ -82,9 +90,9 @@ static uint16_t codeSegment;
 
 static void __interrupt __far TakeSample(union INTPACK r)
 {
-    if (r.w.cs == codeSegment)
+    if (samplingLap && r.w.cs == codeSegment)
         samples[r.w.ip >> 4]++;
-    else
+    else if (samplingLap)
         samplesElsewhere++;
     outp(0x20, 0x20);
 }
@@ -111,6 +119,10 @@ int main(int argc, char** argv)
     outp(0x40, 0);
     bool sampling = argc > 1 && strcmp(argv[1], "/P") == 0;
     bool runOnly = sampling || (argc > 1 && strcmp(argv[1], "/R") == 0);   // no loops around the run
+    if (sampling && argc > 2) {
+        sampledLap = argv[2];
+        samplingLap = false;
+    }
     void(__interrupt __far * timer)() = _dos_getvect(8);
     if (sampling) {
         codeSegment = FP_SEG(reinterpret_cast<void __far*>(&WriteSamples));
@@ -130,19 +142,19 @@ int main(int argc, char** argv)
     CurrencyRecord records[CalcSlotCount];
     JobSettings job;
     InitJobSettings(&job);
-    Lap("start");
+    Lap("start", "load-calc");
     LoadCalcCurrencies(records);
-    Lap("load-calc");
+    Lap("load-calc", "settings");
     if (argc > 1 && !runOnly)
         job.section = argv[1];
     ReadConversionSettings(records, &job);
-    Lap("settings");
+    Lap("settings", "scan");
     ScanRateFile(&job, records);
-    Lap("scan");
+    Lap("scan", "compute");
     ComputeRates(records);
-    Lap("compute");
+    Lap("compute", "store");
     StoreCalcCurrencies(records);
-    Lap("store");
+    Lap("store", 0);
     ReleaseCurrencies(records);
     ReleaseSettings(&job);
 

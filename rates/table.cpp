@@ -23,7 +23,10 @@ struct Row {
                                            // before the next one begins (at its separator)
 };
 
-Row rowRoom[2];
+// The two rows a table is read into (the chosen row stays in one while the next is read),
+// some 5 KB: taken from the heap while a table is read, so that a run that reads none
+// neither holds them nor has them cleared at its start.
+Row* rowRoom = 0;
 
 struct Table {
     ByteStream* stream;
@@ -52,6 +55,11 @@ struct Table {
     bool done[CalcSlotCount];              // its cell was read, or found missing
     int16_t chosenColumn[CalcSlotCount];   // Row=last: the column it reads in the chosen row; -1: none
     char headerContext[CalcSlotCount][ContextLength + 1];   // a trial: the page around its header
+    // Row=last, once the table is read: the chosen row's file offset and its first cell as
+    // the page writes it (the rows are given back then).
+    bool chosenKept;
+    uint32_t chosenAt;
+    char chosenLabel[DoubtWordLength + 1];
 };
 
 Table table;
@@ -587,6 +595,10 @@ void NameLongRow(const Row* r)
 void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* records, const char* valuesSection,
                bool atLineStart)
 {
+    table.chosenKept = false;
+    rowRoom = static_cast<Row*>(AllocMemory(2 * sizeof(Row)));
+    if (rowRoom == 0)
+        ReportError(ExitOutOfMemory, "Not enough memory to read %s as a table\n", job->dataFile);
     table.stream = stream;
     table.job = job;
     table.records = records;
@@ -666,16 +678,25 @@ void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* recor
             record->doubt = DoubtNoRow;
         }
     }
+    table.chosenKept = table.chosen != 0;
+    if (table.chosenKept) {
+        table.chosenAt = table.chosen->at;
+        uint8_t text[DoubtWordLength + 1];
+        int16_t length = CellText(table.chosen, 0, text, DoubtWordLength);
+        KeepShown(table.chosenLabel, DoubtWordLength, text, length < 0 ? DoubtWordLength + 1 : length);
+    }
+    table.row = 0;
+    table.chosen = 0;
+    FreeMemory(rowRoom);
+    rowRoom = 0;
 }
 
 bool TableChosenRow(uint32_t* at, char* label)
 {
     label[0] = '\0';
-    if (table.chosen == 0)
+    if (!table.chosenKept)
         return false;
-    *at = table.chosen->at;
-    uint8_t text[DoubtWordLength + 1];
-    int16_t length = CellText(table.chosen, 0, text, DoubtWordLength);
-    KeepShown(label, DoubtWordLength, text, length < 0 ? DoubtWordLength + 1 : length);
+    *at = table.chosenAt;
+    strcpy(label, table.chosenLabel);
     return true;
 }

@@ -191,6 +191,7 @@ bool Documented(const RunResult& r)
         {6, "Unable to open c:\\\\_dat\\\\calc\\.env\n"},
         {6, "Unable to write to c:\\\\_dat\\\\calc\\.env\n"},
         {99, "Fatal error: PalMemFail: Out of memory !\n"},
+        {99, "Not enough memory to read c:\\\\rates\\\\rates\\.htm as a table\n"},
     };
     std::string err = r.err;
     const std::string prompt = "Press any key to exit...";
@@ -200,7 +201,9 @@ bool Documented(const RunResult& r)
     for (const End& e : ends) {
         std::smatch m;
         if (r.status == e.status && std::regex_search(err, m, std::regex("(^|\n)" + std::string(e.pattern) + "$"))) {
-            bool wantsPrompt = e.status != 99 && !(e.status == 1 && std::string(e.pattern).rfind("Edit", 0) == 0);
+            // No key is awaited after the memory handler's fatal error or a default file.
+            const std::string pattern = e.pattern;
+            bool wantsPrompt = pattern.rfind("Fatal error: PalMemFail", 0) != 0 && pattern.rfind("Edit", 0) != 0;
             return prompted == wantsPrompt;
         }
     }
@@ -303,9 +306,24 @@ std::string PageOfSeveralBlocks()
     return page;
 }
 
+// The demo's currencies as a table, a code and its number a row, read by the demo's
+// entries with Cells=.
+Scenario TableScenario(std::string config)
+{
+    config.replace(config.find("start=0,<table\r\n"), 16, "start=0\r\nCells=,\r\nDecimalMark=.\r\n");
+    Scenario s = {"a full update from a table", true, config, ""};
+    const char* const codes[] = {"USD", "JPY", "DEM", "FRF", "ITL", "GBP", "CAD", "ESP", "PTE", "NLG",
+                                 "CHF", "BEF", "SEK", "AUD", "MXN", "INR", "EUR"};
+    s.page = "code,rate\r\n";
+    int n = 0;
+    for (const char* code : codes)
+        s.page += std::string(code) + "," + std::to_string(1 + n++) + ".25\r\n";
+    return s;
+}
+
 // The runs walked: a first run, one that adds an entry, full updates (from byte 4 of the
-// page, and from a page of three blocks with a number across the first block's end) and
-// a trial.
+// page, from a page of three blocks with a number across the first block's end, and from
+// a table) and a trial.
 std::vector<Scenario> WalkedScenarios()
 {
     const std::string demo = ReadFile(Examples + "/palmtop/kambio.cfg");
@@ -322,6 +340,7 @@ std::vector<Scenario> WalkedScenarios()
         {"a full update from byte 4 of the page", true, fromByte4, ""},
         severalBlocks,
         {"a trial of the full update", true, demo, "", true},
+        TableScenario(demo),
     };
 }
 
@@ -339,12 +358,12 @@ TEST_P(EveryFailurePoint, OfAWholeRunLosesNothing)
     EXPECT_EQ(damaged, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FailureWalk, EveryFailurePoint, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(FailureWalk, EveryFailurePoint, ::testing::Range(0, 7));
 
 TEST(FailureWalk, TheWalkedRunsMakeEveryKindOfCallAndCrossABlock)
 {
     const std::vector<Scenario> scenarios = WalkedScenarios();
-    ASSERT_EQ(scenarios.size(), 6u);
+    ASSERT_EQ(scenarios.size(), 7u);
     EXPECT_EQ(scenarios[4].page.substr(static_cast<size_t>(StreamBufferSize) - 3, 6), "0.7921")
         << "a number straddles the first block's end";
     std::vector<int> made(FaultKindCount, 0);
