@@ -1,6 +1,7 @@
-// The line-preserving configuration store. Every text it holds is its own copy, every
-// allocation goes through the retrying allocator, and a save writes each line in the
-// normalised form: "key=value", "[section]" or the plain text.
+// The line-preserving configuration store. Every text it holds is its own copy (a loaded
+// line's key and value in the block of its entry), every allocation goes through the
+// retrying allocator, and a save writes each line in the normalised form: "key=value",
+// "[section]" or the plain text.
 #include "config/store.h"
 
 #include "core/decimal.h"
@@ -171,6 +172,19 @@ void NoteLongLineEnd(bool opens, int16_t firstLine, const char* lastText)
         store.longHeaderLine = firstLine;
 }
 
+// Frees the entry's value, or its key, when it is held apart from the entry's block.
+void ReleaseValue(ConfigEntry* entry)
+{
+    if (entry->valueApart)
+        FreeMemory(entry->value);
+}
+
+void ReleaseKey(ConfigEntry* entry)
+{
+    if (entry->keyApart)
+        FreeMemory(entry->key);
+}
+
 void InsertFailed(void* entry, char* key, char* value, char* section)
 {
     FreeMemory(entry);
@@ -226,22 +240,28 @@ ConfigEntry* FirstConfigEntry()
     return store.head;
 }
 
-void AddConfigEntry(char* section, char* key, char* value, int16_t line)
+void AddConfigEntry(char* section, const char* key, const char* value, int16_t line)
 {
-    ConfigEntry* entry = static_cast<ConfigEntry*>(AllocRetry(sizeof(ConfigEntry)));
+    // One block for the line: the entry, then its key and its value.
+    size_t keySize = strlen(key) + 1;
+    size_t valueSize = strlen(value) + 1;
+    ConfigEntry* entry = static_cast<ConfigEntry*>(AllocRetry(static_cast<uint16_t>(sizeof(ConfigEntry) + keySize + valueSize)));
     if (entry == nullptr) {
-        FreeMemory(key);
-        FreeMemory(value);
         if (store.tail == nullptr || store.tail->section != section)
             FreeMemory(section);   // a section text that no entry refers to yet
         FatalExit("Out of mem in AddConfigEntry\n", ExitMachineOrCalcFile);
     }
     store.sectionStart = nullptr;
+    char* texts = reinterpret_cast<char*>(entry + 1);
+    memcpy(texts, key, keySize);
+    memcpy(texts + keySize, value, valueSize);
     entry->prev = store.tail;
     entry->next = nullptr;
     entry->section = section;
-    entry->key = key;
-    entry->value = value;
+    entry->key = texts;
+    entry->value = texts + keySize;
+    entry->keyApart = false;
+    entry->valueApart = false;
     entry->line = line;
     entry->hidden = nullptr;
     entry->hiddenLength = 0;
@@ -260,13 +280,11 @@ void LoadConfigFile(const char* path)
     FreeMemory(store.loadedPath);
     store.loadedPath = DupRetry(path);
     char* section = store.loadedPath != nullptr ? DupRetry(path) : nullptr;
-    char* key = section != nullptr ? DupRetry("") : nullptr;
-    char* value = key != nullptr ? DupRetry(path) : nullptr;
-    if (value == nullptr)
-        LoadFailed(file, section, key);
+    if (section == nullptr)
+        LoadFailed(file, nullptr, nullptr);
     store.currentSection = section;
     store.fileSection = section;
-    AddConfigEntry(store.currentSection, key, value, 0);
+    AddConfigEntry(store.currentSection, "", path, 0);
     char piece[TextLineLimit + 1];
     int16_t line = 0;
     bool pieceOfLongLine = false;
@@ -333,15 +351,9 @@ void LoadConfigFile(const char* path)
             valueText = equals + 1;
         }
         valueText = StripQuotes(TrimSpace(valueText));
-        key = DupRetry(keyText);
-        value = key != nullptr ? DupRetry(valueText) : nullptr;
-        if (value == nullptr) {
-            FreeMemory(newSection);
-            LoadFailed(file, hidden, key);
-        }
         if (newSection != nullptr)
             store.currentSection = newSection;
-        AddConfigEntry(store.currentSection, key, value, line);
+        AddConfigEntry(store.currentSection, keyText, valueText, line);
         store.tail->hidden = hidden;
         store.tail->hiddenLength = static_cast<uint16_t>(hiddenLength > 0 ? hiddenLength : 0);
     }
@@ -569,6 +581,8 @@ void InsertConfigEntry(const char* section, const char* key, const char* value, 
     entry->section = ownSection != nullptr ? ownSection : after->section;
     entry->key = keyCopy;
     entry->value = valueCopy;
+    entry->keyApart = true;
+    entry->valueApart = true;
     entry->hidden = nullptr;
     entry->hiddenLength = 0;
     entry->prev = after;
@@ -605,8 +619,9 @@ void SetConfigEntry(const char* section, const char* key, const char* value, int
                 continue;
             char* copy = DupRetry(value);
             if (copy != nullptr) {
-                FreeMemory(entry->value);
+                ReleaseValue(entry);
                 entry->value = copy;
+                entry->valueApart = true;
             }
             return;
         }
@@ -639,8 +654,8 @@ void RemoveConfigSection(const char* section)
         bool sectionStays = after != nullptr && after->section == shared;
         for (ConfigEntry* e = entry; e != after;) {
             ConfigEntry* next = e->next;
-            FreeMemory(e->key);
-            FreeMemory(e->value);
+            ReleaseValue(e);
+            ReleaseKey(e);
             FreeMemory(e->hidden);
             FreeMemory(e);
             e = next;
@@ -696,13 +711,11 @@ void FreeConfig()
     while (entry != nullptr) {
         ConfigEntry* prev = entry->prev;
         char* section = prev == nullptr || prev->section != entry->section ? entry->section : nullptr;
-        char* key = entry->key;
-        char* value = entry->value;
         char* hidden = entry->hidden;
+        ReleaseValue(entry);
+        ReleaseKey(entry);
         FreeMemory(entry);
         FreeMemory(hidden);
-        FreeMemory(value);
-        FreeMemory(key);
         FreeMemory(section);
         entry = prev;
     }

@@ -14,6 +14,10 @@ struct ConfigEntry {
     char* section;   // shared by every entry of one run of consecutive lines of a section
     char* key;       // owned: the text before the first '=', empty for any other line
     char* value;     // owned: the text after the first '=', or the whole line
+    // A line loaded from the file holds its key and value in the entry's own block; an
+    // entry inserted, and a value set anew, hold theirs apart (each freed on its own).
+    bool keyApart;
+    bool valueApart;
     int16_t line;    // 0 for the entry standing for the file itself, then 1, 2, ...
     // owned: the bytes of the line from a NUL byte in it up to its line end, which no
     // lookup sees and a save writes back after the line's text; none for most lines
@@ -87,9 +91,9 @@ void SetConfigEntry(const char* section, const char* key, const char* value, int
 // the lines after it. A handler that gives up ends the run with status 255.
 void InsertConfigEntry(const char* section, const char* key, const char* value, ConfigEntry* after);
 
-// Appends an entry that takes over key and value and shares section. A handler that
-// gives up ends the run through FatalExit with status 1.
-void AddConfigEntry(char* section, char* key, char* value, int16_t line);
+// Appends an entry that holds copies of key and value in its own block and shares
+// section. A handler that gives up ends the run through FatalExit with status 1.
+void AddConfigEntry(char* section, const char* key, const char* value, int16_t line);
 
 // Removes the section's lines: each run of it from its header through its last key line
 // (the comments and blank lines after that, which stand above the next header, stay).
