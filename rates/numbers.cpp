@@ -139,6 +139,18 @@ void KeepPage(NumberReader* r, uint8_t c)
     }
 }
 
+// KeepPage for each of the count bytes, which show as they are (digits, points, commas).
+void KeepPageRun(NumberReader* r, const uint8_t* bytes, int16_t count)
+{
+    int16_t room = static_cast<int16_t>(PageTextLength - r->pageLength);
+    int16_t kept = count < room ? count : room;
+    memcpy(r->page + r->pageLength, bytes, static_cast<size_t>(kept));
+    r->pageLength = static_cast<int16_t>(r->pageLength + kept);
+    r->page[r->pageLength] = '\0';
+    if (count > kept)
+        KeepPage(r, bytes[kept]);   // the first that finds no room cuts the page's text
+}
+
 // The first count held bytes are settled: passed over, or taken into the number. Gives
 // true when they complete the end text. The token being read then begins at the first
 // byte left.
@@ -404,19 +416,21 @@ int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count)
         return 0;
     const uint8_t* p = from;
     const uint8_t* end = RunEnd(from, count);
-    for (; p < end; p++) {
-        uint8_t c = *p;
-        if (plain ? !IsNumberChar(c) || reader->length == NumberLimit : !IsDigitByte(c))
-            break;
-        if (!plain && reader->length >= NumberLimit - 1)
-            break;   // the next one makes it too long: FeedNumber says so
-        KeepPage(reader, c);
-        if (c != ',') {
-            reader->text[reader->length++] = static_cast<char>(c);
-            reader->text[reader->length] = '\0';
-        }
+    int16_t length = reader->length;
+    if (plain) {
+        for (; p < end && length != NumberLimit && IsNumberChar(*p); p++)
+            if (*p != ',')
+                reader->text[length++] = static_cast<char>(*p);
+    } else {
+        // Up to the one that would make it too long: FeedNumber says so.
+        for (; p < end && length < NumberLimit - 1 && IsDigitByte(*p); p++)
+            reader->text[length++] = static_cast<char>(*p);
     }
-    return static_cast<int32_t>(p - from);
+    reader->text[length] = '\0';
+    reader->length = length;
+    int16_t run = static_cast<int16_t>(p - from);   // below RunLimit
+    KeepPageRun(reader, from, run);
+    return run;
 }
 
 NumberFeed FeedNumber(NumberReader* reader, int16_t byte)

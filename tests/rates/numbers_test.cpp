@@ -150,4 +150,31 @@ TEST(Numbers, ThePageTextIsTheNumberAsThePageWritesIt)
     EXPECT_STREQ(reader.page, (std::string(20, '1') + "...").c_str());
 }
 
+// A run of a number's bytes taken whole, as the scan takes them, leaves the reader as
+// feeding them one at a time does: its text, and the page's text, cut or not.
+TEST(Numbers, ARunTakenWholeReadsAsItsBytesOneAtATime)
+{
+    const struct {
+        char mark;
+        std::string number;
+    } cases[] = {
+        {0, "1,234.5678"}, {0, std::string(30, '1')}, {0, std::string(22, '2') + ",3"}, {0, std::string(23, '4')},
+        {'.', "12345"}, {'.', std::string(40, '7')},
+    };
+    for (const auto& c : cases) {
+        NumberReader fed;
+        NumberReader taken;
+        StartNumber(&fed, c.mark, nullptr, false);
+        StartNumber(&taken, c.mark, nullptr, false);
+        for (char b : c.number)
+            FeedNumber(&fed, static_cast<uint8_t>(b));
+        FeedNumber(&taken, static_cast<uint8_t>(c.number[0]));
+        const int32_t rest = static_cast<int32_t>(c.number.size() - 1);
+        EXPECT_EQ(TakeNumberRun(&taken, reinterpret_cast<const uint8_t*>(c.number.data()) + 1, rest), rest) << c.number;
+        EXPECT_STREQ(taken.text, fed.text) << c.number;
+        EXPECT_STREQ(taken.page, fed.page) << c.number;
+        EXPECT_EQ(taken.pageCut, fed.pageCut) << c.number;
+    }
+}
+
 }  // namespace
