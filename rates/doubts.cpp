@@ -36,6 +36,9 @@ bool HoldsAsWordAt(const uint8_t* bytes, int16_t count, int16_t at, uint8_t befo
 // are searched for the entries' texts only where one may begin.
 uint8_t textPairs[32];
 bool shortText;   // some entry's text is of one character (every pair's bit is set)
+// The bytes an entry's text may begin with, in either case: most bytes of a page begin
+// none, and are passed at one test each.
+bool textStarts[256];
 
 inline int16_t PairBit(uint8_t a, uint8_t b)
 {
@@ -59,6 +62,8 @@ int16_t FindOtherText(const CurrencyRecord* records, int16_t slot, const uint8_t
 {
     int16_t found = CalcSlotCount;
     for (int16_t at = 0; at < count; at++) {
+        if (!textStarts[bytes[at]])
+            continue;
         if (at + 1 < count) {
             int16_t bit = PairBit(UpperLetter(bytes[at]), UpperLetter(bytes[at + 1]));
             if ((textPairs[bit >> 3] & (1 << (bit & 7))) == 0)
@@ -324,19 +329,25 @@ int16_t JudgeDate(CurrencyRecord* record, const ReadingSeen* seen, char mark)
 void PrepareJudgement(const CurrencyRecord* records)
 {
     memset(textPairs, 0, sizeof textPairs);
+    memset(textStarts, 0, sizeof textStarts);
     shortText = false;
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         const char* text = records[slot].searchText;
         if ((records[slot].state != Configured && records[slot].state != Converted) || text == 0)
             continue;
+        uint8_t first = static_cast<uint8_t>(text[0]);
+        textStarts[first] = true;
+        if (first >= 'A' && first <= 'Z')
+            textStarts[first - 'A' + 'a'] = true;
         if (text[0] == '\0' || text[1] == '\0') {
-            memset(textPairs, 0xFF, sizeof textPairs);
             shortText = true;
-            return;
+            continue;
         }
         int16_t bit = PairBit(static_cast<uint8_t>(text[0]), static_cast<uint8_t>(text[1]));
         textPairs[bit >> 3] = static_cast<uint8_t>(textPairs[bit >> 3] | (1 << (bit & 7)));
     }
+    if (shortText)
+        memset(textPairs, 0xFF, sizeof textPairs);
 }
 
 int16_t JudgeReadingAfter(CurrencyRecord* records, int16_t slot, const ReadingSeen* seen, char mark)

@@ -69,6 +69,10 @@ const DoubtCase Cases[] = {
     {"the code quoted as the page quotes it", "", "LEK=\"ALL\",1,1\n",
      "{\"disclaimer\": \"All usage is subject to terms\", \"timestamp\": 1399748450, \"rates\": {\"ALL\": 102.5}}",
      Lek, "", "102.5"},
+    {"a value missing, with a text of one character among the entries, ahead of the other's", "",
+     "YEN=Y,1,1\nPOUND=GBP,1,1\nEURO=EUR,1,1\n", "GBP N/A EUR 0.95", Pound,
+     "POUND (GBP): the number 0.95 lies past the text of EURO (EUR): is GBP's value missing? Check it with KAMBIO "
+     "/T. Not converted.\n", ""},
 };
 
 Bytes Converted(const Bytes& env, int slot, const std::string& rate)
