@@ -307,10 +307,64 @@ double ConvertDecimalGroups(const uint16_t* groups, int16_t count, int32_t scale
     return ScaleToDouble(&number, scale);
 }
 
+namespace {
+
+// The short decimals rates and factors are (nine significant digits at most, no exponent,
+// at most WordFives digits after the point), read straight into one double word and
+// converted by the quick ways ConvertDecimalDigits takes for them: true when the text at p
+// is one, with its value (before the sign) in value and its end in end.
+bool ReadShortDecimal(const char* p, double* value, const char** end)
+{
+    uint32_t m = 0;
+    int16_t significant = 0;
+    int16_t places = 0;
+    bool any = false;
+    for (; IsDigit(*p); p++) {
+        any = true;
+        if (m == 0 && *p == '0')
+            continue;
+        if (++significant > 9)
+            return false;
+        m = (m << 3) + (m << 1) + static_cast<uint32_t>(*p - '0');
+    }
+    if (*p == '.' && (any || IsDigit(p[1]))) {
+        for (p++; IsDigit(*p); p++) {
+            any = true;
+            places++;
+            if (m == 0 && *p == '0')
+                continue;
+            if (++significant > 9)
+                return false;
+            m = (m << 3) + (m << 1) + static_cast<uint32_t>(*p - '0');
+        }
+    }
+    if (!any || *p == 'e' || *p == 'E' || places > WordFives)
+        return false;
+    *end = p;
+    if (m == 0) {
+        *value = 0.0;
+    } else if (places > 0) {
+        *value = ScaleSmallDecimal(m, places);
+    } else {
+        uint16_t words[4] = {static_cast<uint16_t>(m & 0xFFFF), static_cast<uint16_t>(m >> 16), 0, 0};
+        *value = RealOfWordParts(false, words, 0, false);
+    }
+    return true;
+}
+
+}  // namespace
+
 double ConvertDecimalText(const char* text, const char** end)
 {
     bool negative;
     const char* p = SkipSpaceAndSign(text, &negative);
+    double shortValue;
+    const char* shortEnd;
+    if (ReadShortDecimal(p, &shortValue, &shortEnd)) {
+        if (end != nullptr)
+            *end = shortEnd;
+        return negative ? NegateReal(shortValue) : shortValue;
+    }
     // The digits from the first nonzero one on, as values, up to the significant ones, and
     // a 1 just after them standing for any nonzero digit cut off (which rounds the same
     // way). The value is their integer times 10^-places.
