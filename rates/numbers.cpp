@@ -376,25 +376,12 @@ void StartNumber(NumberReader* reader, char mark, const char* endText, bool watc
     reader->endAt = reader->endText;
 }
 
-namespace {
-
-// The end of the bytes a run may take at once: count of them, up to RunLimit, so that the
-// loops count in words on the palmtop (a block there is far shorter).
-const int32_t RunLimit = 0x7FFF;
-
-inline const uint8_t* RunEnd(const uint8_t* from, int32_t count)
-{
-    return from + (count < RunLimit ? count : RunLimit);
-}
-
-}  // namespace
-
-int32_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int32_t count)
+int16_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int16_t count)
 {
     if (reader->endText != 0 || reader->heldCount != 0)
         return 0;
     const uint8_t* p = from;
-    const uint8_t* end = RunEnd(from, count);
+    const uint8_t* end = from + count;
     if (reader->state == PlainSeek) {
         while (p < end && !IsDigitByte(*p))
             p++;
@@ -405,17 +392,17 @@ int32_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int32_t
         while (p < end && !IsDigitByte(*p) && *p != mark && *p != '-' && *p != '&')
             p++;
     }
-    return static_cast<int32_t>(p - from);
+    return static_cast<int16_t>(p - from);
 }
 
-int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count)
+int16_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int16_t count)
 {
     bool plain = reader->state == PlainNumber;
     bool digits = reader->state == Whole || reader->state == Fraction || reader->state == Exponent;
     if (reader->endText != 0 || reader->heldCount != 0 || !(plain || digits))
         return 0;
     const uint8_t* p = from;
-    const uint8_t* end = RunEnd(from, count);
+    const uint8_t* end = from + count;
     int16_t length = reader->length;
     if (plain) {
         for (; p < end && length != NumberLimit && IsNumberChar(*p); p++)
@@ -428,7 +415,7 @@ int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count)
     }
     reader->text[length] = '\0';
     reader->length = length;
-    int16_t run = static_cast<int16_t>(p - from);   // below RunLimit
+    int16_t run = static_cast<int16_t>(p - from);
     KeepPageRun(reader, from, run);
     return run;
 }

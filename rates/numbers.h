@@ -58,16 +58,23 @@ struct NumberReader {
 void StartNumber(NumberReader* reader, char mark, const char* endText, bool watching);
 // Feeds the next byte of the page, or EndOfStream.
 NumberFeed FeedNumber(NumberReader* reader, int16_t byte);
+// The most bytes one run below is given (a longer one is taken in several), so that the
+// runs count in words on the palmtop.
+const int16_t RunLimit = 0x7FFF;
+// The bytes of a run: count of them (a 32-bit count of the bytes left), up to RunLimit.
+inline int16_t RunCount(int32_t count)
+{
+    return count < RunLimit ? static_cast<int16_t>(count) : RunLimit;
+}
 // How many of the count bytes at from the reader would pass over without their changing
 // anything, when it waits before a number with nothing held and no end text to watch; 0
-// otherwise. A reader of the page may pass them by itself. Both runs stop after 32,767
-// bytes at most: a longer one is taken in several.
-int32_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int32_t count);
+// otherwise. A reader of the page may pass them by itself.
+int16_t BytesPassedOver(const NumberReader* reader, const uint8_t* from, int16_t count);
 // How many of the count bytes at from the reader takes into the number it is reading as
 // feeding them one by one would (digits, and in the plain reading points and commas),
 // up to the first that may change more; 0 when it reads no number, holds bytes or watches
 // for an end text.
-int32_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int32_t count);
+int16_t TakeNumberRun(NumberReader* reader, const uint8_t* from, int16_t count);
 
 // A byte of the page with a letter a to z made a capital: letters match in either case.
 inline uint8_t UpperLetter(uint8_t c)

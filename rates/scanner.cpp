@@ -98,13 +98,13 @@ struct Span {
 
 Span span;
 
-void AppendSpan(const uint8_t* from, int32_t count)
+void AppendSpan(const uint8_t* from, int16_t count)
 {
     if (count >= SpanRoom) {
         from += count - SpanRoom;
         count = SpanRoom;
     }
-    int16_t more = static_cast<int16_t>(count);
+    int16_t more = count;
     if (span.length + more > SpanRoom) {
         int16_t drop = static_cast<int16_t>(span.length + more - SpanRoom);
         memmove(span.bytes, span.bytes + drop, static_cast<size_t>(span.length - drop));
@@ -207,9 +207,9 @@ void FeedPassedBytes(int32_t count)
     // The runs of bytes that only pass, or only join the number being read, are taken
     // whole; each other byte is fed.
     for (int32_t left = count - fromPending; left > 0;) {
-        int32_t run = BytesPassedOver(&passed.reader, passed.from, left);
+        int16_t run = BytesPassedOver(&passed.reader, passed.from, RunCount(left));
         if (run == 0)
-            run = TakeNumberRun(&passed.reader, passed.from, left);
+            run = TakeNumberRun(&passed.reader, passed.from, RunCount(left));
         if (run == 0) {
             FeedPassed(*passed.from);
             run = 1;
@@ -418,8 +418,8 @@ NumberFeed ReadNextNumber(bool first)
     NumberFeed fed = NumberGoesOn;
     int16_t c = EndOfStream;
     while (fed == NumberGoesOn) {
-        int32_t left = static_cast<int32_t>(stream.end - stream.next);
-        int32_t run = left > 0 ? BytesPassedOver(&reader, stream.next, left) : 0;
+        int16_t left = RunCount(static_cast<int32_t>(stream.end - stream.next));
+        int16_t run = left > 0 ? BytesPassedOver(&reader, stream.next, left) : static_cast<int16_t>(0);
         if (run == 0 && left > 0)
             run = TakeNumberRun(&reader, stream.next, left);
         if (run > 0) {
