@@ -35,12 +35,13 @@ struct StepCache {
     // The steps of the byte 0 when the rows may not hold them (3).
     uint8_t nulNext[CachedStates];
     // The bytes by kind (4): kindOf gives a byte's kind; held lists the bytes of kind 0,
-    // inert those of kinds 1 and 2.
+    // inert those of kinds 1 and 2, listed when a step first needs them (inertListed).
     uint8_t kindOf[256];
     uint8_t held[256];
     int16_t heldCount;
     uint8_t inert[2][256];
     int16_t inertCount[2];
+    bool inertListed;
     bool caseAlike[256];
     // For each matcher, the states it stands begun in, ascending (8).
     uint8_t statesOf[MatcherCapacity][CachedStates - 1];
@@ -106,17 +107,14 @@ void SortBytes()
     if (stepsStopAtSentinel)
         cache.kindOf[Sentinel] = 0;   // learnt state by state, in its own column (3)
     cache.heldCount = 0;
-    cache.inertCount[0] = cache.inertCount[1] = 0;
+    cache.inertListed = false;
     // The pattern (of use without whole words only): the empty state for the bytes of
     // kind 1, the unknown one for the held bytes.
+    FillEvenBytes(cache.pattern, EmptyState, RowSize);
     for (int16_t c = 0; c < 256; c++) {
-        uint8_t kind = cache.kindOf[c];
-        if (kind == 0) {
+        if (cache.kindOf[c] == 0) {
             cache.held[cache.heldCount++] = static_cast<uint8_t>(c);
             cache.pattern[c] = Unknown;
-        } else {
-            cache.inert[kind - 1][cache.inertCount[kind - 1]++] = static_cast<uint8_t>(c);
-            cache.pattern[c] = EmptyState;
         }
     }
     cache.walk.quietCount = static_cast<uint8_t>((matcherTable.wholeWords ? 0 : 1) + (matcherTable.firstCurrency > 0 ? 1 : 0));
@@ -129,6 +127,21 @@ void SortBytes()
     if (stepsStopAtSentinel)
         cache.commentPattern[Sentinel] = Unknown;
     MarkMatcherBytes(cache.commentPattern, CommentCloser, Unknown);
+}
+
+// Lists the bytes of kinds 1 and 2, once for the scan: only a step of such a byte that
+// cannot fill a fresh row needs them (with whole words, most often).
+void ListInertBytes()
+{
+    if (cache.inertListed)
+        return;
+    cache.inertListed = true;
+    cache.inertCount[0] = cache.inertCount[1] = 0;
+    for (int16_t c = 0; c < 256; c++) {
+        uint8_t kind = cache.kindOf[c];
+        if (kind != 0)
+            cache.inert[kind - 1][cache.inertCount[kind - 1]++] = static_cast<uint8_t>(c);
+    }
 }
 
 // Forgets every step taken from the state: they lead to the unknown state again, but for
@@ -324,9 +337,12 @@ uint8_t TakeStep(uint8_t state, int16_t c, int16_t* found)
         // Every byte takes this step but the held ones and those of the other kind.
         FillEvenBytes(row, next, RowSize);
         SetSteps(row, cache.held, cache.heldCount, Unknown);
-        if (matcherTable.wholeWords)
+        if (matcherTable.wholeWords) {
+            ListInertBytes();
             SetSteps(row, cache.inert[2 - kind], cache.inertCount[2 - kind], Unknown);
+        }
     } else if (kind != 0) {
+        ListInertBytes();
         SetSteps(row, cache.inert[kind - 1], cache.inertCount[kind - 1], next);
     } else {
         row[c] = next;
