@@ -55,7 +55,7 @@ for line in section[1].splitlines():
         module, folder_of[part_of(named)[0]] = part_of(named)
     if cls == "CODE":
         rows[module][0] += int(size, 16)
-    elif cls not in ("BSS", "STACK", "ROWS"):   # ROWS: the step rows, after the stack, not in the file
+    elif cls not in ("BSS", "STACK", "ROWS", "ROWSEND"):   # ROWS: the step rows and records after the stack, not in the file
         rows[module][1] += int(size, 16)
 
 blob = open(exe, "rb").read()

@@ -26,6 +26,19 @@
 #define KAMBIO_OUT_OF_LINE __attribute__((noinline))
 #endif
 
+// Stand around the definition of a module's record that the module sets in full before
+// it reads any of it: in the daily program on the palmtop the record then stands after the
+// stack, where the start clears nothing (each byte it clears costs a run an instruction);
+// elsewhere it is a record as any other. The build that places it so defines
+// KAMBIO_ROWS_AFTER_STACK (platform/dos/steps.cpp holds the step rows there too).
+#if KAMBIO_ROWS_AFTER_STACK
+#define KAMBIO_UNCLEARED_BEGIN _Pragma("data_seg(\"ROWS\", \"ROWS\")")
+#define KAMBIO_UNCLEARED_END _Pragma("data_seg()")
+#else
+#define KAMBIO_UNCLEARED_BEGIN
+#define KAMBIO_UNCLEARED_END
+#endif
+
 #include "platform/limits.h"
 
 const int16_t NoFile = -1;             // the handle of a file that did not open

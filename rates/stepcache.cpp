@@ -56,7 +56,11 @@ struct StepCache {
 
 const uint8_t EmptyState = 0;   // none begun, outside a comment: the steps of pattern
 
+// Set in full by StartSteps and as states are added, before any of it is read: it stands
+// where the palmtop's start does not clear it.
+KAMBIO_UNCLEARED_BEGIN
 StepCache cache;
+KAMBIO_UNCLEARED_END
 
 // The state the matchers stand at, when it is a remembered one; -1 when they may have
 // moved since.
@@ -266,6 +270,9 @@ void CheckFollowedSteps(const uint8_t* p, const uint8_t* stop, const uint8_t* en
 
 void StartSteps()
 {
+    // The checking build finds a record read before it is set: nothing holds zeros.
+    if (CheckingSteps())
+        memset(&cache, 0xA5, sizeof cache);
     SortBytes();
     ClearSteps();
     generation++;

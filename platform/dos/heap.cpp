@@ -3,15 +3,16 @@
 // from it: the program's memory (process.cpp), the text files' buffers and the argument
 // list the start reads.
 //
-// The heap is the memory above the stack and the scan's step rows after it (steps.cpp), in
-// the data segment, as far as DOS gives it.
+// The heap is the memory above the stack and the scan's step rows (steps.cpp) and the
+// records placed with them (KAMBIO_UNCLEARED_BEGIN) after it, in the data segment, as far
+// as DOS gives it.
 // Blocks lie one after another from the end of the stack, each after a word that holds its
 // length (the word included, always even) with bit 0 set while the block is free. A block
 // comes from the first free run of blocks that holds it (free neighbours are joined on the
 // way), else from the top; a free run that reaches the top moves the top down. DOS grows
 // the program's memory as the top needs, a step of HeapStep bytes at a time (the top alone
 // when DOS has not that room), up to the data segment's end.
-#include "platform/steps.h"   // stepRows: the scan's step rows, after the stack
+#include "platform/platform.h"
 
 #include <dos.h>
 #include <stddef.h>
@@ -19,6 +20,12 @@
 
 extern "C" unsigned _curbrk;   // set by the start: the end of the stack
 extern "C" unsigned _psp;      // the program's segment prefix
+
+// The end of the step rows and the records placed after the stack with them: the link
+// orders this segment after theirs.
+#pragma data_seg("ROWSEND", "ROWSEND")
+uint8_t rowsEnd[2];
+#pragma data_seg()
 
 namespace {
 
@@ -64,8 +71,8 @@ extern "C" void* malloc(size_t size)
         // The first block lies after the step rows, which the first growth of the
         // program's memory takes in (the start gave them back to DOS with the memory
         // above the stack); the start's own reading of the arguments asks for it.
-        uint16_t rowsEnd = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(stepRows) + StepRowsSize);
-        uint16_t from = _curbrk > rowsEnd ? static_cast<uint16_t>(_curbrk) : rowsEnd;
+        uint16_t rows = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(rowsEnd));
+        uint16_t from = _curbrk > rows ? static_cast<uint16_t>(_curbrk) : rows;
         heapStart = heapTop = heapEnd = static_cast<uint16_t>((from + 1u) & ~1u);
     }
     for (uint16_t at = heapStart; at < heapTop;) {
