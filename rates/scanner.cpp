@@ -781,6 +781,8 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     passed.wanted = 0;   // the start text's bytes are not watched (StartPassed follows it)
     if (matcherTable.liveCount == matcherTable.firstCurrency)
         return 1;
+    if (job->cellSeparator != 0)
+        TakeTableRows(job);   // ahead of the stream, which takes what the heap still holds
     if (!OpenByteStream(&stream, job->dataFile))
         ReportError(ExitRateFile, "Unable to open file %s\n", job->dataFile);
     if (!SeekByteStream(&stream, static_cast<uint32_t>(job->startOffset))) {

@@ -24,8 +24,8 @@ struct Row {
 };
 
 // The two rows a table is read into (the chosen row stays in one while the next is read),
-// some 5 KB: taken from the heap while a table is read, so that a run that reads none
-// neither holds them nor has them cleared at its start.
+// some 5 KB: taken from the heap for the table's reading (TakeTableRows), so that a run
+// that reads none neither holds them nor has them cleared at its start.
 Row* rowRoom = 0;
 
 struct Table {
@@ -592,13 +592,17 @@ void NameLongRow(const Row* r)
 
 }  // namespace
 
+void TakeTableRows(const JobSettings* job)
+{
+    rowRoom = static_cast<Row*>(AllocMemory(2 * sizeof(Row)));
+    if (rowRoom == 0)
+        ReportError(ExitOutOfMemory, "Not enough memory to read %s as a table\n", job->dataFile);
+}
+
 void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* records, const char* valuesSection,
                bool atLineStart)
 {
     table.chosenKept = false;
-    rowRoom = static_cast<Row*>(AllocMemory(2 * sizeof(Row)));
-    if (rowRoom == 0)
-        ReportError(ExitOutOfMemory, "Not enough memory to read %s as a table\n", job->dataFile);
     table.stream = stream;
     table.job = job;
     table.records = records;

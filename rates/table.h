@@ -28,9 +28,15 @@
 
 #include <stdint.h>
 
+// Takes the rows a table is read into (some 5 KB) from the heap, before the byte stream
+// takes what the heap still holds; ends the run with status 99 when memory lacks.
+// ReadTable gives them back.
+void TakeTableRows(const JobSettings* job);
+
 // Reads the table from the stream's next byte to the end text or the file's end, for every
-// Configured record; atLineStart: the next byte begins a line. Ends the run with status 4
-// on a read error, 5 on a number not above 0 (as the scan does).
+// Configured record, into the rows TakeTableRows took; atLineStart: the next byte begins a
+// line. Ends the run with status 4 on a read error, 5 on a number not above 0 (as the scan
+// does).
 void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* records, const char* valuesSection,
                bool atLineStart);
 
