@@ -2,9 +2,16 @@
 // them a byte at a time, dropping a found one, and their positions.
 #include "rates/matchers.h"
 
+#include "rates/stepcache.h"
+#include "platform/platform.h"
+
 #include <string.h>
 
+// Set by BuildMatchers or BuildRecheckMatchers before the scan reads any of it: it stands
+// where the palmtop's start does not clear it.
+KAMBIO_UNCLEARED_BEGIN
 MatcherTable matcherTable;
+KAMBIO_UNCLEARED_END
 
 namespace {
 
@@ -153,8 +160,20 @@ bool IsWordByte(uint8_t c)
     return wordByte[c] != 0;
 }
 
+namespace {
+
+// The checking build finds a field read before it is set: nothing holds zeros.
+void PoisonMatchers()
+{
+    if (CheckingSteps())
+        memset(&matcherTable, 0xA5, sizeof matcherTable);
+}
+
+}  // namespace
+
 void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
 {
+    PoisonMatchers();
     matcherTable.begunCount = 0;
     memset(matcherTable.firstStarter, NoId, sizeof matcherTable.firstStarter);
     matcherTable.liveCount = 0;
@@ -201,6 +220,7 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
 void BuildRecheckMatchers(const char* const* texts, const bool* exact, const int16_t* slots, int16_t count,
                           const char* endText)
 {
+    PoisonMatchers();
     matcherTable.begunCount = 0;
     memset(matcherTable.firstStarter, NoId, sizeof matcherTable.firstStarter);
     matcherTable.liveCount = 0;

@@ -149,7 +149,11 @@ struct NumbersPassed {
     int16_t pendingCount;
 };
 
+// Set at each scan's start before any of it is read: it stands where the palmtop's start
+// does not clear it.
+KAMBIO_UNCLEARED_BEGIN
 NumbersPassed passed;
+KAMBIO_UNCLEARED_END
 
 void KeepNumber(const NumberReader* reader, PassedNumber* kept)
 {
@@ -770,6 +774,8 @@ int16_t RateFileEncoding()
 
 int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
 {
+    if (CheckingSteps())
+        memset(&passed, 0xA5, sizeof passed);   // a field read before it is set shows
     keepingReport = InTrial();
     decimalMark = job->decimalMark;
     dataFile = job->dataFile;
