@@ -436,6 +436,13 @@ bool RealIsPositiveFinite(double a)
     return (bits.w[3] & 0x8000) == 0 && (bits.w[3] & 0x7FF0) != 0x7FF0 && !IsZeroWide(&bits);
 }
 
+int16_t RealSignAndExponent(double a)
+{
+    Wide bits;
+    SetWideOf(a, &bits);
+    return static_cast<int16_t>(bits.w[3] >> 4);
+}
+
 bool RealIsPositive(double a)
 {
     Wide bits;

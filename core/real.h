@@ -30,6 +30,9 @@ bool RealIsFinite(double a);
 bool RealIsPositiveFinite(double a);
 // a > 0: true for a number above 0, the positive infinity included.
 bool RealIsPositive(double a);
+// The sign and the biased binary exponent of a, its top twelve bits: two numbers with the
+// same, from 1 to 2046 (normal and positive), lie within a factor of two of each other.
+int16_t RealSignAndExponent(double a);
 
 // sign x mantissa x 2^power, rounded once to the nearest double (ties to even), with
 // the mantissa as four 16-bit words, the lowest first, and sticky telling that something

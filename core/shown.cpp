@@ -113,7 +113,11 @@ const int16_t FactorRoom = 5;   // characters of a factor of change on the repor
 
 bool IsLargeChange(double before, double after)
 {
-    // after > 2 x before, or 2 x after < before: the doubling is exact.
+    // after > 2 x before, or 2 x after < before: the doubling is exact. Two positive normal
+    // numbers of one binary exponent, as most rates and their old ones are, are neither.
+    int16_t exponent = RealSignAndExponent(before);
+    if (exponent > 0 && exponent < 0x7FF && exponent == RealSignAndExponent(after))
+        return false;
     return RealIsPositiveFinite(before) &&
            (RealBelow(TwiceReal(before), after) || RealBelow(TwiceReal(after), before));
 }
