@@ -38,7 +38,9 @@ uint8_t textPairs[32];
 bool shortText;   // some entry's text is of one character (every pair's bit is set)
 // The bytes an entry's text may begin with, in either case: most bytes of a page begin
 // none, and are passed at one test each.
-bool textStarts[256];
+KAMBIO_UNCLEARED_BEGIN
+bool textStarts[256];   // set in full by PrepareJudgement
+KAMBIO_UNCLEARED_END
 
 inline int16_t PairBit(uint8_t a, uint8_t b)
 {

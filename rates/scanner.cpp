@@ -31,7 +31,9 @@ ByteStream stream;
 char decimalMark;       // 0: the plain number reading
 const char* dataFile;   // the rate file's name, for its messages
 const char* endText;    // the text at which the scan stops, or none
+KAMBIO_UNCLEARED_BEGIN
 char valuesSection[TextLineLimit + 2];   // the values section's name, for the messages
+KAMBIO_UNCLEARED_END
 
 // ---- Whether the page stands inside an HTML comment ----
 // Followed over the buffer's bytes as far as a reading's judgement needs it, only while
@@ -96,7 +98,12 @@ struct Span {
     int16_t length;
 };
 
+// Emptied by a text's first reading before any of it is read (and so are reader and
+// pendingWord below, and valuesSection above, set at the scan's start): they stand where
+// the palmtop's start does not clear them.
+KAMBIO_UNCLEARED_BEGIN
 Span span;
+KAMBIO_UNCLEARED_END
 
 void AppendSpan(const uint8_t* from, int16_t count)
 {
@@ -118,7 +125,9 @@ void AppendSpan(const uint8_t* from, int16_t count)
 // (DoubtInsideWord, DoubtOtherCase), by slot, with the word the text stood in: confirmed
 // or dropped once the scan is over.
 int16_t pendingDoubt[CalcSlotCount];
-char pendingWord[CalcSlotCount][DoubtWordLength + 1];
+KAMBIO_UNCLEARED_BEGIN
+char pendingWord[CalcSlotCount][DoubtWordLength + 1];   // read only where pendingDoubt names a doubt
+KAMBIO_UNCLEARED_END
 
 // ---- Reading ----
 
@@ -302,7 +311,9 @@ inline int16_t ReadPageByte()
     return *stream.next++;
 }
 
+KAMBIO_UNCLEARED_BEGIN
 NumberReader reader;   // the number being read after a found text
+KAMBIO_UNCLEARED_END
 
 // ---- What the scan met, kept for the trial's report ----
 // A real run keeps none of it.
@@ -774,8 +785,14 @@ int16_t RateFileEncoding()
 
 int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
 {
-    if (CheckingSteps())
-        memset(&passed, 0xA5, sizeof passed);   // a field read before it is set shows
+    if (CheckingSteps()) {
+        // A field read before it is set shows.
+        memset(&passed, 0xA5, sizeof passed);
+        memset(&span, 0xA5, sizeof span);
+        memset(&reader, 0xA5, sizeof reader);
+        memset(pendingWord, 0xA5, sizeof pendingWord);
+        memset(valuesSection, 0xA5, sizeof valuesSection);
+    }
     keepingReport = InTrial();
     decimalMark = job->decimalMark;
     dataFile = job->dataFile;

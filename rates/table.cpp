@@ -5,6 +5,7 @@
 
 #include "rates/matchers.h"
 #include "rates/numbers.h"
+#include "rates/stepcache.h"
 #include "rates/values.h"
 #include "core/report.h"
 #include "core/status.h"
@@ -62,8 +63,12 @@ struct Table {
     char chosenLabel[DoubtWordLength + 1];
 };
 
+// Set by ReadTable before any of it is read: they stand where the palmtop's start does
+// not clear them.
+KAMBIO_UNCLEARED_BEGIN
 Table table;
 NumberReader cellReader;   // the reading of a cell's number
+KAMBIO_UNCLEARED_END
 
 inline bool IsDigit(uint8_t c)
 {
@@ -602,6 +607,11 @@ void TakeTableRows(const JobSettings* job)
 void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* records, const char* valuesSection,
                bool atLineStart)
 {
+    if (CheckingSteps()) {
+        // A field read before it is set shows.
+        memset(&table, 0xA5, sizeof table);
+        memset(&cellReader, 0xA5, sizeof cellReader);
+    }
     table.chosenKept = false;
     table.stream = stream;
     table.job = job;
