@@ -131,12 +131,11 @@ void FormOtherCaseLine(const char* section, char* line, int16_t room)
         FormatText(line, room, "The file has a section [%s]: section names are matched with their case\n", other);
 }
 
-// An on-off setting: the integer the store's integer lookup reads (not 0: on, an empty
-// value 0), or yes/no, true/false, on/off in any case; any other value ends the run with
-// status 3. Missing: off.
-int16_t ReadSwitch(const char* section, const char* key)
+// An on-off setting, the key's value in the section (none: missing): the integer the
+// store's integer lookup reads (not 0: on, an empty value 0), or yes/no, true/false,
+// on/off in any case; any other value ends the run with status 3. Missing: off.
+int16_t ReadSwitch(const char* section, const char* key, const char* value)
 {
-    const char* value = LookupConfigString(section, key, nullptr);
     if (value == nullptr)
         return 0;
     int16_t number;
@@ -239,9 +238,17 @@ double ReadFactor(const char* field, bool* reversed)
     return ConvertDecimalText(p, nullptr);
 }
 
+// The keys of the job section, found in one walk of the file.
+enum JobKey { FileKey, StartKey, SkipKey, EndKey, MarkKey, WholeKey, AcceptKey, LastStartKey, CellsKey, RowKey,
+              CrossKey, JobKeyCount };
+const char* const JobKeys[JobKeyCount] = {"file", "start", "SkipHtmlComments", "end", "DecimalMark", "WholeWords",
+                                          "AcceptDoubtful", "LastStart", "Cells", "Row", "CrossBase"};
+
 void ReadJobSection(JobSettings* job, const char* path)
 {
-    const char* file = LookupConfigString(job->section, "file", nullptr);
+    ConfigKeyFinding found[JobKeyCount];
+    FindConfigKeys(job->section, JobKeys, JobKeyCount, found);
+    const char* file = found[FileKey].value;
     if (file == nullptr) {
         char otherCase[TextLineLimit + 80];
         FormOtherCaseLine(job->section, otherCase, sizeof otherCase);
@@ -249,7 +256,7 @@ void ReadJobSection(JobSettings* job, const char* path)
     }
     job->dataFile = CopyText(file);
 
-    const char* start = LookupConfigString(job->section, "start", nullptr);
+    const char* start = found[StartKey].value;
     if (start != nullptr) {
         Fields fields;
         SplitFields(start, &fields);
@@ -269,23 +276,23 @@ void ReadJobSection(JobSettings* job, const char* path)
         if (fields.count >= 2)
             job->startText = CopyText(fields.field[1]);
     }
-    job->skipComments = ReadSwitch(job->section, "SkipHtmlComments");
-    const char* end = LookupConfigString(job->section, "end", nullptr);
+    job->skipComments = ReadSwitch(job->section, JobKeys[SkipKey], found[SkipKey].value);
+    const char* end = found[EndKey].value;
     if (end != nullptr && end[0] != '\0')
         job->endText = CopyText(end);
 
-    const char* mark = LookupConfigString(job->section, "DecimalMark", nullptr);
+    const char* mark = found[MarkKey].value;
     if (mark != nullptr) {
         if (strcmp(mark, ",") != 0 && strcmp(mark, ".") != 0)
             ReportError(ExitConfigContent, "Bad DecimalMark entry in section %s: %s\n", job->section, mark);
         job->decimalMark = mark[0];
     }
-    job->wholeWords = ReadSwitch(job->section, "WholeWords");
-    job->acceptDoubtful = ReadSwitch(job->section, "AcceptDoubtful");
-    job->lastStart = ReadSwitch(job->section, "LastStart");
+    job->wholeWords = ReadSwitch(job->section, JobKeys[WholeKey], found[WholeKey].value);
+    job->acceptDoubtful = ReadSwitch(job->section, JobKeys[AcceptKey], found[AcceptKey].value);
+    job->lastStart = ReadSwitch(job->section, JobKeys[LastStartKey], found[LastStartKey].value);
 
     // A table: the cell separator, and which row its entries read.
-    const char* cells = LookupConfigString(job->section, "Cells", nullptr);
+    const char* cells = found[CellsKey].value;
     if (cells != nullptr && cells[0] != '\0') {
         if (SameWord(cells, "tab"))
             job->cellSeparator = '\t';
@@ -294,7 +301,7 @@ void ReadJobSection(JobSettings* job, const char* path)
         else
             ReportError(ExitConfigContent, "Bad Cells entry in section %s: %s\n", job->section, cells);
     }
-    const char* row = LookupConfigString(job->section, "Row", nullptr);
+    const char* row = found[RowKey].value;
     if (row != nullptr && row[0] != '\0') {
         if (!SameWord(row, "first") && !SameWord(row, "last"))
             ReportError(ExitConfigContent, "Bad Row entry in section %s: %s\n", job->section, row);
@@ -309,7 +316,7 @@ void ReadJobSection(JobSettings* job, const char* path)
     // page gives the configuration's base currency's number (the other way round, for N
     // units, with /N), through which every other number is crossed.
     crossing.set = false;
-    const char* cross = LookupConfigString(job->section, "CrossBase", nullptr);
+    const char* cross = found[CrossKey].value;
     if (cross != nullptr && cross[0] != '\0') {
         Fields fields;
         SplitFields(cross, &fields);

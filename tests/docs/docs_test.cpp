@@ -139,7 +139,14 @@ TEST(Docs, TheReferenceNamesEverySettingOfTheJobSection)
             size_t from = at + strlen(call);
             keys.insert(settings.substr(from, settings.find('"', from) - from));
         }
-    ASSERT_GE(keys.size(), 3u) << "file, start and the others";
+    // The keys the job section's one walk looks for.
+    const std::string list = "JobKeys[JobKeyCount] = {";
+    size_t at = settings.find(list);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = settings.find("};", at);
+    for (at = settings.find('"', at); at < end; at = settings.find('"', settings.find('"', at + 1) + 1))
+        keys.insert(settings.substr(at + 1, settings.find('"', at + 1) - at - 1));
+    ASSERT_GE(keys.size(), 11u) << "file, start and the others";
     for (const std::string& key : keys)
         EXPECT_NE(reference.find("`" + key + "="), std::string::npos) << "setting not in the reference: " << key;
 }
