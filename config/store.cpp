@@ -41,28 +41,6 @@ inline char UpperLetter(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Drops white space from both ends of text, in place.
-inline char* TrimSpace(char* text)
-{
-    while (IsTextSpace(*text))
-        text++;
-    size_t length = strlen(text);
-    while (length > 0 && IsTextSpace(text[length - 1]))
-        text[--length] = '\0';
-    return text;
-}
-
-// Drops one pair of single quotes around a text of two or more characters, in place.
-char* StripQuotes(char* text)
-{
-    size_t length = strlen(text);
-    if (length >= 2 && text[0] == '\'' && text[length - 1] == '\'') {
-        text[length - 1] = '\0';
-        return text + 1;
-    }
-    return text;
-}
-
 // The load could not copy a line (the handler gave up): releases the texts the line had
 // already copied, so that the store holds whole lines only, and ends the run.
 void LoadFailed(TextFile* file, char* copied, char* alsoCopied)
@@ -326,8 +304,15 @@ void LoadConfigFile(const char* path)
                 LoadFailed(file, nullptr, nullptr);
             memcpy(hidden, piece + textLength, static_cast<size_t>(hiddenLength));
         }
-        char* text = TrimSpace(piece);
-        size_t length = strlen(text);
+        // The text without the white space at its ends (the line end among it), in place.
+        char* text = piece;
+        char* textEnd = piece + textLength;
+        while (IsTextSpace(*text))
+            text++;
+        while (textEnd > text && IsTextSpace(textEnd[-1]))
+            textEnd--;
+        *textEnd = '\0';
+        size_t length = static_cast<size_t>(textEnd - text);
         if (!continued && pieceOfLongLine) {
             longLineOpens = text[0] == '[';
             longLineFirst = line;
@@ -338,19 +323,37 @@ void LoadConfigFile(const char* path)
         if (length >= 2 && text[0] == '[' && text[length - 1] == ']') {
             text[length - 1] = '\0';
             text++;
+            textEnd--;
             newSection = DupRetry(text);
             if (newSection == nullptr)
                 LoadFailed(file, hidden, nullptr);
+            // The name read as a line: its key and value without the blanks inside the brackets.
+            while (IsTextSpace(*text))
+                text++;
+            while (textEnd > text && IsTextSpace(textEnd[-1]))
+                textEnd--;
+            *textEnd = '\0';
         }
-        char* keyText = text + strlen(text);   // the empty text
+        char* keyText = textEnd;   // the empty text
         char* valueText = text;
-        char* equals = strchr(text, '=');
+        char* equals = static_cast<char*>(memchr(text, '=', static_cast<size_t>(textEnd - text)));
         if (equals != nullptr) {
-            *equals = '\0';
-            keyText = TrimSpace(text);
+            // The key ends before the '=' (its start has no white space left); the value
+            // begins after the white space that follows it.
+            char* keyEnd = equals;
+            while (keyEnd > text && IsTextSpace(keyEnd[-1]))
+                keyEnd--;
+            *keyEnd = '\0';
+            keyText = text;
             valueText = equals + 1;
+            while (IsTextSpace(*valueText))
+                valueText++;
         }
-        valueText = StripQuotes(TrimSpace(valueText));
+        // One pair of single quotes around a value of two characters or more goes.
+        if (textEnd - valueText >= 2 && valueText[0] == '\'' && textEnd[-1] == '\'') {
+            textEnd[-1] = '\0';
+            valueText++;
+        }
         if (newSection != nullptr)
             store.currentSection = newSection;
         AddConfigEntry(store.currentSection, keyText, valueText, line);

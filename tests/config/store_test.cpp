@@ -83,7 +83,7 @@ TEST_F(Store, ALineAheadOfTheFirstHeaderIsNeverWrittenAsAHeader)
 
 TEST_F(Store, LooksUpByExactSectionAndKeyFirstMatchWinning)
 {
-    Load("top=1\n[a]\nfile=x ; kept\nfile=second\nFile=upper\n[ sp ]\nk=blank\n[a]\nlate=2\n[b]\nk='q'\n");
+    Load("top=1\n[a]\nfile=x ; kept\nfile=second\nFile=upper\n[ sp ]\nk=blank\n[a]\nlate=2\n[b]\nk='q'\n[ h = 'v' ]\n");
     struct Case {
         const char* section;
         const char* key;
@@ -92,7 +92,7 @@ TEST_F(Store, LooksUpByExactSectionAndKeyFirstMatchWinning)
     const Case cases[] = {
         {"a", "file", "x ; kept"}, {"a", "File", "upper"}, {"A", "file", nullptr}, {"a", "top", nullptr},
         {"sp", "k", nullptr},      {" sp ", "k", "blank"}, {"a", "late", "2"},     {"b", "k", "q"},
-        {"b", "missing", nullptr},
+        {"b", "missing", nullptr}, {" h = 'v' ", "h", "v"},   // a header reads as a line of its own section
     };
     for (const Case& c : cases) {
         const char* value = LookupConfigString(c.section, c.key, nullptr);
