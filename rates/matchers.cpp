@@ -198,12 +198,14 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
         records[slot].doubtWord[0] = '\0';
         if (records[slot].state != Configured)
             continue;
+        // A text already set up is among the starters of its first byte (the comment
+        // markers' too, which no currency text is).
         const char* text = records[slot].searchText;
-        int16_t i = matcherTable.firstCurrency;
-        while (i < matcherTable.liveCount &&
-               (matcherTable.matchers[i].start[0] != text[0] || strcmp(matcherTable.matchers[i].start, text) != 0))
-            i++;
-        if (i == matcherTable.liveCount) {
+        int16_t i = matcherTable.firstStarter[UpperCase(static_cast<uint8_t>(text[0]))];
+        while (i != NoId && (i < matcherTable.firstCurrency || strcmp(matcherTable.matchers[i].start, text) != 0))
+            i = matcherTable.nextStarter[i];
+        if (i == NoId) {
+            i = matcherTable.liveCount;
             SetUpMatcher(i, text, Currency);
             matcherTable.liveCount++;
         }
