@@ -89,13 +89,20 @@ int16_t ReadTextLine(TextFile* file, char* line)
             file->next = 0;
             file->end = static_cast<uint16_t>(got);
         }
-        // The buffered bytes up to the line's end, its room or a Ctrl-Z, walked directly.
+        // The buffered bytes up to the line's end, a Ctrl-Z or as many as the line has room
+        // for (it may have room for more when they held CRs), walked directly: a byte above
+        // the Ctrl-Z, as most are, costs one test.
         const char* from = file->buffer + file->next;
-        const char* stop = file->buffer + file->end;
+        uint16_t held = static_cast<uint16_t>(file->end - file->next);
+        uint16_t room = static_cast<uint16_t>(TextLineLimit - length);
+        const char* stop = from + (held < room ? held : room);
         char* to = line + length;
-        char* full = line + TextLineLimit;
-        while (from != stop && to != full) {
+        while (from != stop) {
             char c = *from++;
+            if (static_cast<uint8_t>(c) > 0x1A) {
+                *to++ = c;
+                continue;
+            }
             if (c == 0x1A) {
                 file->ended = true;
                 file->atCtrlZ = true;
