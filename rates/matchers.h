@@ -111,21 +111,8 @@ int16_t WaitingAtEnd();
 // remaining text starts afresh.
 void RemoveMatcher(int16_t index);
 
-// The matchers' present position. (These three are inline: the step cache calls them
-// for every step it works out.)
-inline void CapturePosition(MatcherPosition* position)
-{
-    int16_t count = matcherTable.begunCount;
-    for (int16_t k = 0; k < count; k++) {
-        uint8_t id = matcherTable.begun[k];
-        const Matcher* m = &matcherTable.matchers[id];
-        position->places[k].id = id;
-        position->places[k].offset = static_cast<uint8_t>(m->current - m->start);
-    }
-    position->count = static_cast<uint8_t>(count);
-    position->inComment = matcherTable.inComment;
-    position->afterWord = matcherTable.wholeWords && matcherTable.afterWord && !matcherTable.inComment;
-}
+// The step cache captures the matchers' present position itself, with its key; these two
+// are inline, since the cache calls them for every step it works out.
 
 // Sets the matchers to the position.
 inline void RestorePosition(const MatcherPosition* position)

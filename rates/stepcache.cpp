@@ -75,14 +75,24 @@ inline uint8_t* RowOf(uint8_t state)
     return stepRows + static_cast<uint16_t>(static_cast<uint16_t>(state) << 8);
 }
 
-// The hash of a position, which picks its bucket: from the count, each place summed in,
-// then the flags.
+// The hash of a position, which picks its bucket: from the count, each place summed in
+// (PlaceKey), then the flags (FlagsKey).
+inline uint16_t PlaceKey(uint16_t key, uint8_t id, uint8_t offset)
+{
+    return static_cast<uint16_t>(key * 7 + id * 3 + offset);
+}
+
+inline uint16_t FlagsKey(uint16_t key, const MatcherPosition* at)
+{
+    return static_cast<uint16_t>(key + (at->inComment ? 0x4000 : 0) + (at->afterWord ? 0x8000 : 0));
+}
+
 uint16_t KeyOf(const MatcherPosition* at)
 {
     uint16_t key = at->count;
     for (int16_t k = 0; k < at->count; k++)
-        key = static_cast<uint16_t>(key * 7 + at->places[k].id * 3 + at->places[k].offset);
-    return static_cast<uint16_t>(key + (at->inComment ? 0x4000 : 0) + (at->afterWord ? 0x8000 : 0));
+        key = PlaceKey(key, at->places[k].id, at->places[k].offset);
+    return FlagsKey(key, at);
 }
 
 inline bool SameState(const CombinedState* a, const CombinedState* b)
@@ -90,10 +100,24 @@ inline bool SameState(const CombinedState* a, const CombinedState* b)
     return a->key == b->key && SamePosition(&a->at, &b->at);
 }
 
+// The matchers' present position and its key, in one walk of the begun matchers.
 void CaptureState(CombinedState* state)
 {
-    CapturePosition(&state->at);
-    state->key = KeyOf(&state->at);
+    MatcherPosition* at = &state->at;
+    int16_t count = matcherTable.begunCount;
+    uint16_t key = static_cast<uint16_t>(count);
+    for (int16_t k = 0; k < count; k++) {
+        uint8_t id = matcherTable.begun[k];
+        const Matcher* m = &matcherTable.matchers[id];
+        uint8_t offset = static_cast<uint8_t>(m->current - m->start);
+        at->places[k].id = id;
+        at->places[k].offset = offset;
+        key = PlaceKey(key, id, offset);
+    }
+    at->count = static_cast<uint8_t>(count);
+    at->inComment = matcherTable.inComment;
+    at->afterWord = matcherTable.wholeWords && matcherTable.afterWord && !matcherTable.inComment;
+    state->key = FlagsKey(key, at);
 }
 
 // The state with none begun inside a comment, when comments are skipped: set up after
