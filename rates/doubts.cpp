@@ -231,6 +231,37 @@ bool NamesTime(const uint8_t* name, int16_t count)
     return false;
 }
 
+inline bool IsDateByte(uint8_t c)
+{
+    return IsDigit(c) || IsDateMark(c);
+}
+
+// True for the number from start to end in span as most rates stand: no digit or date
+// mark right before it or right after it, one point at most and no other date mark among
+// its bytes, and a byte that is no digit among them (but the points and commas at its
+// end): it is part of no date, and no whole number (JudgeDate would find it so).
+bool IsPlainFraction(const ReadingSeen* seen, int16_t start, int16_t end)
+{
+    if (end <= start || (start > 0 && IsDateByte(seen->span[start - 1])) ||
+        (seen->afterLength > 0 && IsDateByte(seen->after[0])))
+        return false;
+    int16_t points = 0;
+    bool notDigit = false;   // a byte that is no digit, before the marks that end it
+    int16_t trimmed = end;
+    while (trimmed > start && (seen->span[trimmed - 1] == ',' || seen->span[trimmed - 1] == '.'))
+        trimmed--;
+    for (int16_t k = start; k < end; k++) {
+        uint8_t c = seen->span[k];
+        if (c == '.')
+            points++;
+        else if (IsDateMark(c))
+            return false;
+        if (k < trimmed && !IsDigit(c))
+            notDigit = true;
+    }
+    return points <= 1 && notDigit;
+}
+
 // The kinds of date a number read after its text can be part of (see doubts.h), judged
 // on a window of the page around it: the span's bytes ahead of it, then the number and
 // what follows it.
@@ -240,9 +271,11 @@ int16_t JudgeDate(CurrencyRecord* record, const ReadingSeen* seen, char mark)
         return NoDoubt;
     const int16_t Ahead = 16;
     const int16_t WindowRoom = 64;
-    uint8_t window[WindowRoom];
     int16_t from = static_cast<int16_t>(seen->numberStart > Ahead ? seen->numberStart - Ahead : 0);
     int16_t numberEnd = static_cast<int16_t>(seen->spanLength - (mark == 0 ? 1 : 0));   // in span
+    if (numberEnd - from <= WindowRoom && IsPlainFraction(seen, seen->numberStart, numberEnd))
+        return NoDoubt;   // the window would show as much
+    uint8_t window[WindowRoom];
     int16_t length = numberEnd > from ? static_cast<int16_t>(numberEnd - from) : static_cast<int16_t>(0);
     if (length > WindowRoom)
         length = WindowRoom;
