@@ -599,6 +599,7 @@ void NameLongRow(const Row* r)
 
 void TakeTableRows(const JobSettings* job)
 {
+    FreeMemory(rowRoom);   // those of a reading that ended before its end (only a test goes on after one)
     rowRoom = static_cast<Row*>(AllocMemory(2 * sizeof(Row)));
     if (rowRoom == 0)
         ReportError(ExitOutOfMemory, "Not enough memory to read %s as a table\n", job->dataFile);
