@@ -52,7 +52,7 @@ void ReportError(int16_t code, const char* format, ...)
     va_start(values, format);
     PrintErrorList(format, values);
     va_end(values);
-    if (faults != 0) {
+    if (InTrial()) {
         if (firstStatus != 0) {
             PrintError("A real run would have stopped before, with status %d:\n%s\n", firstStatus, faults->first);
             EndRun(firstStatus);
@@ -84,7 +84,7 @@ void ReportFileError(int16_t code, const char* format, const char* path)
 
 void ReportWarning(const char* format, ...)
 {
-    if (faults != 0)
+    if (InTrial())
         return;
     va_list values;
     va_start(values, format);
@@ -113,7 +113,7 @@ void BeginTrial(TrialFaults* kept)
     firstStatus = 0;
 }
 
-bool InTrial()
+bool TrialBegun()
 {
     return faults != 0;
 }
@@ -121,7 +121,7 @@ bool InTrial()
 void ReportFault(int16_t slot, int16_t code, const char* format, ...)
 {
     va_list values;
-    if (faults == 0) {
+    if (!InTrial()) {
         va_start(values, format);
         PrintErrorList(format, values);
         va_end(values);
@@ -143,7 +143,7 @@ void ReportFault(int16_t slot, int16_t code, const char* format, ...)
 
 const char* KeptFault(int16_t slot)
 {
-    if (faults == 0)
+    if (!InTrial())
         return 0;   // a real run keeps none (the DOS compiler takes no nullptr in a return)
     const char* kept = KeptPlace(slot);
     return kept[0] != '\0' ? kept : 0;
@@ -156,5 +156,5 @@ int16_t FirstFaultStatus()
 
 const char* FirstFaultMessage()
 {
-    return faults != 0 ? faults->first : "";
+    return InTrial() ? faults->first : "";
 }

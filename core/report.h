@@ -52,7 +52,13 @@ struct TrialFaults {
 // Makes this run a trial, keeping its faults in faults: it writes no file, closes no Calc
 // and asks nothing. None makes it a real run again (a test or a fuzz target scans on).
 void BeginTrial(TrialFaults* faults);
-bool InTrial();
+// True while the run is a trial: never in a program that runs none (ProgramRunsTrials),
+// where the code of a trial's branches then drops out.
+bool TrialBegun();
+inline bool InTrial()
+{
+    return ProgramRunsTrials && TrialBegun();
+}
 
 // A fault a real run stops at, of one currency slot (or of the run as a whole: slot -1).
 // A real run reports it as ReportError does and ends. A trial keeps it (the first one for

@@ -39,6 +39,14 @@
 #define KAMBIO_UNCLEARED_END
 #endif
 
+// False in the palmtop's daily program, which hands a trial and a proposal to its
+// companion (run/handover.cpp), so that what only a trial does is left out of it: the
+// build of that program sets KAMBIO_RUNS_TRIALS to 0. True in every other program.
+#ifndef KAMBIO_RUNS_TRIALS
+#define KAMBIO_RUNS_TRIALS 1
+#endif
+const bool ProgramRunsTrials = KAMBIO_RUNS_TRIALS != 0;
+
 #include "platform/limits.h"
 
 const int16_t NoFile = -1;             // the handle of a file that did not open

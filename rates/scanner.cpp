@@ -320,14 +320,12 @@ KAMBIO_UNCLEARED_END
 
 const int16_t ContextBefore = 6;    // bytes of the page kept ahead of a found text
 
-bool keepingReport;                        // the run is a trial
-
 // Keeps the page around the text that ends at the stream's next byte: the bytes ahead of
 // it and, in brackets, the text itself as far as the block holds them (else the search
 // text's own characters), then the bytes after it.
 void KeepFoundText(CurrencyRecord* record, const char* text)
 {
-    if (!keepingReport)
+    if (!InTrial())
         return;
     int16_t length = static_cast<int16_t>(strlen(text));
     const uint8_t* textStart = stream.next - length;
@@ -354,7 +352,7 @@ void KeepNumberContext(CurrencyRecord* record, int16_t textLength, int16_t numbe
     record->numberContext[0] = '\0';
     const int16_t Shown = 24;   // the characters of the text's context the report shows
     int16_t numberLength = static_cast<int16_t>(strlen(reader.page));
-    if (!keepingReport || numberStart < 0 || ContextBefore + textLength + 2 + numberStart + numberLength <= Shown)
+    if (!InTrial() || numberStart < 0 || ContextBefore + textLength + 2 + numberStart + numberLength <= Shown)
         return;
     int16_t kept = 0;
     int16_t from = static_cast<int16_t>(numberStart > ContextBefore ? numberStart - ContextBefore : 0);
@@ -591,7 +589,7 @@ bool ConvertFound(CurrencyRecord* records, int16_t found)
     for (int16_t k = 0; k < m->slotCount; k++) {
         CurrencyRecord* record = &records[m->slots[k]];
         record->foundAt = foundAt;
-        if (keepingReport && k > 0)
+        if (InTrial() && k > 0)
             strcpy(record->context, first->context);
         if (record->position > furthest)
             furthest = record->position;
@@ -793,7 +791,6 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
         memset(pendingWord, 0xA5, sizeof pendingWord);
         memset(valuesSection, 0xA5, sizeof valuesSection);
     }
-    keepingReport = InTrial();
     decimalMark = job->decimalMark;
     dataFile = job->dataFile;
     endText = job->endText != nullptr && job->endText[0] != '\0' ? job->endText : 0;

@@ -40,7 +40,6 @@ struct Table {
     int16_t endLength;
     bool atEnd;               // the file's end or the end text was met
     bool longNamed;           // a line longer than the row's room was named
-    bool keepingReport;       // a trial: the page around each reading is kept
     Row* row;                 // the row being read
     Row* chosen;              // Row=last: the last row of numbers so far, or none
     uint32_t firstRowAt;      // the file offset of the table's first row
@@ -406,7 +405,7 @@ void TakeCell(int16_t slot, const Row* r, int16_t cell)
     char page[PageTextLength + 1];
     KeepShown(page, PageTextLength, text, length < 0 ? NumberLimit : length);
     strcpy(record->pageText, page);
-    if (table.keepingReport) {
+    if (InTrial()) {
         int16_t from;
         int16_t to;
         CellBounds(r, cell, &from, &to);
@@ -467,7 +466,7 @@ bool MatchHeaders(const Row* r)
             table.column[slot] = cell;
             table.headerAt[slot] = RowOffset(r, r->cellStart[cell]);
             table.waiting[slot] = table.job->lastRow == 0;
-            if (table.keepingReport) {
+            if (InTrial()) {
                 CellBounds(r, cell, &from, &to);
                 KeepRowContext(table.headerContext[slot], r, from, static_cast<int16_t>(to - from));
             }
@@ -514,7 +513,7 @@ void ReadTextsInRow(const Row* r)
             continue;
         int16_t length = static_cast<int16_t>(strlen(record->searchText));
         record->foundAt = RowOffset(r, at);
-        if (table.keepingReport)
+        if (InTrial())
             KeepRowContext(record->context, r, at, length);
         TakeCell(slot, r, static_cast<int16_t>(CellOf(r, static_cast<int16_t>(at + length - 1)) + record->position));
     }
@@ -534,7 +533,7 @@ void ReadWaitingInRow(const Row* r)
             continue;
         CurrencyRecord* record = &table.records[slot];
         record->foundAt = table.headerAt[slot];
-        if (table.keepingReport)
+        if (InTrial())
             strcpy(record->context, table.headerContext[slot]);
         TakeCell(slot, r, table.column[slot]);
     }
@@ -567,7 +566,7 @@ void ChooseIfNumbers(Row* r)
                 continue;
             table.chosenColumn[slot] = table.column[slot];
             record->foundAt = table.headerAt[slot];
-            if (table.keepingReport)
+            if (InTrial())
                 strcpy(record->context, table.headerContext[slot]);
         }
     }
@@ -624,7 +623,6 @@ void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* recor
     table.endLength = table.endText != 0 ? static_cast<int16_t>(strlen(table.endText)) : static_cast<int16_t>(0);
     table.atEnd = false;
     table.longNamed = false;
-    table.keepingReport = InTrial();
     table.row = &rowRoom[0];
     table.chosen = 0;
     table.firstRowAt = NoOffset;
@@ -679,7 +677,7 @@ void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* recor
             continue;
         if (table.chosen != 0 && !record->byColumn && job->lastRow != 0) {
             record->foundAt = table.chosen->at;
-            if (table.keepingReport)
+            if (InTrial())
                 KeepRowContext(record->context, table.chosen, 0, static_cast<int16_t>(table.chosen->cellStart[1] - 1));
             TakeCell(slot, table.chosen, record->position);
         } else if (table.chosen != 0 && table.chosenColumn[slot] >= 0) {
@@ -687,7 +685,7 @@ void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* recor
         } else if (record->byColumn ? table.column[slot] >= 0 : job->lastRow != 0) {
             // A header with no row of numbers below it, or no row with a number at the position.
             record->foundAt = record->byColumn ? table.headerAt[slot] : table.firstRowAt;
-            if (record->byColumn && table.keepingReport)
+            if (record->byColumn && InTrial())
                 strcpy(record->context, table.headerContext[slot]);
             record->cellColumn = static_cast<int16_t>(ColumnRead(slot) + 1);
             record->doubt = DoubtNoRow;
