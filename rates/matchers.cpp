@@ -160,20 +160,9 @@ bool IsWordByte(uint8_t c)
     return wordByte[c] != 0;
 }
 
-namespace {
-
-// The checking build finds a field read before it is set: nothing holds zeros.
-void PoisonMatchers()
-{
-    if (CheckingSteps())
-        memset(&matcherTable, 0xA5, sizeof matcherTable);
-}
-
-}  // namespace
-
 void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
 {
-    PoisonMatchers();
+    MarkUnset(&matcherTable, sizeof matcherTable);
     matcherTable.begunCount = 0;
     memset(matcherTable.firstStarter, NoId, sizeof matcherTable.firstStarter);
     matcherTable.liveCount = 0;
@@ -222,7 +211,7 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
 void BuildRecheckMatchers(const char* const* texts, const bool* exact, const int16_t* slots, int16_t count,
                           const char* endText)
 {
-    PoisonMatchers();
+    MarkUnset(&matcherTable, sizeof matcherTable);
     matcherTable.begunCount = 0;
     memset(matcherTable.firstStarter, NoId, sizeof matcherTable.firstStarter);
     matcherTable.liveCount = 0;

@@ -783,14 +783,11 @@ int16_t RateFileEncoding()
 
 int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
 {
-    if (CheckingSteps()) {
-        // A field read before it is set shows.
-        memset(&passed, 0xA5, sizeof passed);
-        memset(&span, 0xA5, sizeof span);
-        memset(&reader, 0xA5, sizeof reader);
-        memset(pendingWord, 0xA5, sizeof pendingWord);
-        memset(valuesSection, 0xA5, sizeof valuesSection);
-    }
+    MarkUnset(&passed, sizeof passed);
+    MarkUnset(&span, sizeof span);
+    MarkUnset(&reader, sizeof reader);
+    MarkUnset(pendingWord, sizeof pendingWord);
+    MarkUnset(valuesSection, sizeof valuesSection);
     decimalMark = job->decimalMark;
     dataFile = job->dataFile;
     endText = job->endText != nullptr && job->endText[0] != '\0' ? job->endText : 0;

@@ -294,9 +294,7 @@ void CheckFollowedSteps(const uint8_t* p, const uint8_t* stop, const uint8_t* en
 
 void StartSteps()
 {
-    // The checking build finds a record read before it is set: nothing holds zeros.
-    if (CheckingSteps())
-        memset(&cache, 0xA5, sizeof cache);
+    MarkUnset(&cache, sizeof cache);
     SortBytes();
     ClearSteps();
     generation++;

@@ -39,7 +39,9 @@
 
 #include "platform/limits.h"
 
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #ifndef KAMBIO_SCAN_CHECK
 #define KAMBIO_SCAN_CHECK 0
@@ -49,6 +51,15 @@
 inline bool CheckingSteps()
 {
     return KAMBIO_SCAN_CHECK != 0;
+}
+
+// In the checking build, fills a record that its module sets before reading it (one that
+// stands uncleared on the palmtop: KAMBIO_UNCLEARED_BEGIN) with a byte pattern, so that a
+// field read before it is set shows: nothing holds zeros. Elsewhere it does nothing.
+inline void MarkUnset(void* record, size_t size)
+{
+    if (CheckingSteps())
+        memset(record, 0xA5, size);
 }
 
 const int16_t CachedStates = KAMBIO_SCAN_STATES;   // the unknown state included

@@ -607,11 +607,8 @@ void TakeTableRows(const JobSettings* job)
 void ReadTable(ByteStream* stream, const JobSettings* job, CurrencyRecord* records, const char* valuesSection,
                bool atLineStart)
 {
-    if (CheckingSteps()) {
-        // A field read before it is set shows.
-        memset(&table, 0xA5, sizeof table);
-        memset(&cellReader, 0xA5, sizeof cellReader);
-    }
+    MarkUnset(&table, sizeof table);
+    MarkUnset(&cellReader, sizeof cellReader);
     table.chosenKept = false;
     table.stream = stream;
     table.job = job;

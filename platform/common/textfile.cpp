@@ -90,8 +90,8 @@ int16_t ReadTextLine(TextFile* file, char* line)
             file->end = static_cast<uint16_t>(got);
         }
         // The buffered bytes up to the line's end, a Ctrl-Z or as many as the line has room
-        // for (it may have room for more when they held CRs), walked directly: a byte above
-        // the Ctrl-Z, as most are, costs one test.
+        // for, walked directly; the line may have room left after them when they held CRs.
+        // A byte above the Ctrl-Z, as most are, costs one test.
         const char* from = file->buffer + file->next;
         uint16_t held = static_cast<uint16_t>(file->end - file->next);
         uint16_t room = static_cast<uint16_t>(TextLineLimit - length);
