@@ -13,7 +13,6 @@
 #include "platform/dos/interrupts.h"
 #include "platform/platform.h"
 
-#include <conio.h>
 #include <dos.h>
 #include <i86.h>
 #include <stddef.h>
@@ -71,7 +70,7 @@ uint8_t ShiftFlags()
 
 void SendScanCode(uint8_t code)
 {
-    outp(0x60, code);
+    WriteKeyboardPort(code);
     RunKeyboardInterrupt();
 }
 

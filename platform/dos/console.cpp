@@ -100,14 +100,18 @@ void ReadConsoleLine(char* line)
 // ---- The standard streams: handles 1 and 2, written at once, so that what goes to both
 // keeps its order ----
 
+namespace {
+
+const uint16_t WriteHandle = 0x4000;   // INT 21h AH=40h
+
+}  // namespace
+
 void WriteOutput(const char* text)
 {
-    unsigned put;
-    _dos_write(1, text, static_cast<unsigned>(strlen(text)), &put);
+    CallDosAt(WriteHandle, 1, static_cast<uint16_t>(strlen(text)), text);
 }
 
 void WriteError(const char* text)
 {
-    unsigned put;
-    _dos_write(2, text, static_cast<unsigned>(strlen(text)), &put);
+    CallDosAt(WriteHandle, 2, static_cast<uint16_t>(strlen(text)), text);
 }

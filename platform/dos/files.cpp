@@ -1,74 +1,94 @@
 // The palmtop's files: binary files through DOS handles, the primitives a replacement is
 // made of (DOS renames only onto a free name, so the old file is deleted first), and the
 // program's own path. One program runs at a time: there is no lock to take.
+// Each is DOS's own call (platform/dos/interrupts.h), without the C library's file layer.
 #include "platform/common/system.h"
 #include "platform/dos/interrupts.h"
 #include "platform/platform.h"
 
-#include <dos.h>
-#include <fcntl.h>
-#include <io.h>
-#include <process.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
+
+namespace {
+
+const uint16_t OpenForReading = 0x3D00;
+const uint16_t CreateFile = 0x3C00;      // CX: the attributes, 0 for an ordinary file
+const uint16_t CreateNewFile = 0x5B00;   // fails when the name is taken
+const uint16_t DeleteFile = 0x4100;
+const uint16_t ReadHandle = 0x3F00;
+const uint16_t WriteHandle = 0x4000;
+const uint16_t CloseHandle = 0x3E00;
+const uint16_t CommitHandle = 0x6800;
+const uint16_t FromStart = 0;            // MoveFilePlace's origins
+const uint16_t FromEnd = 2;
+const uint16_t ReadOnlyAttribute = 0x01;
+const uint16_t FolderAttribute = 0x10;
+
+inline bool Failed(uint32_t answer)
+{
+    return (answer >> 16) != 0;
+}
+
+inline int16_t HandleOf(uint32_t answer)
+{
+    return Failed(answer) ? static_cast<int16_t>(NoFile) : static_cast<int16_t>(answer);
+}
+
+// DOS's error 2 or 3 for a name: no such file, no such folder.
+inline bool NoSuchName(uint32_t answer)
+{
+    uint16_t error = static_cast<uint16_t>(answer);
+    return Failed(answer) && (error == 2 || error == 3);
+}
+
+}  // namespace
 
 // ---- Binary files ----
 
 int16_t OpenBinaryRead(const char* path)
 {
-    int handle;
-    if (_dos_open(path, O_RDONLY, &handle) != 0)
-        return NoFile;
-    return static_cast<int16_t>(handle);
+    return HandleOf(CallDosAt(OpenForReading, 0, 0, path));
 }
 
 int16_t CreateBinaryWrite(const char* path)
 {
-    int handle;
-    if (_dos_creat(path, _A_NORMAL, &handle) != 0)
-        return NoFile;
-    return static_cast<int16_t>(handle);
+    return HandleOf(CallDosAt(CreateFile, 0, 0, path));
 }
 
 bool RemoveFile(const char* path)
 {
-    return remove(path) == 0;
+    return !Failed(CallDosAt(DeleteFile, 0, 0, path));
 }
 
 bool FileExists(const char* path)
 {
-    // DOS error 2 or 3: no such file, no such folder; any other answer may hide a file.
-    unsigned attributes;
-    unsigned error = _dos_getfileattr(path, &attributes);
-    return error != 2 && error != 3;
+    // Any answer but "no such file or folder" may hide a file.
+    return !NoSuchName(FileAttributes(path));
 }
 
 int32_t SeekBinaryEnd(int16_t file)
 {
-    long length = lseek(file, 0L, SEEK_END);
-    return length < 0 ? -1 : static_cast<int32_t>(length);
+    return MoveFilePlace(file, FromEnd, 0);
 }
 
 bool SeekBinary(int16_t file, uint32_t offset)
 {
-    long at = lseek(file, static_cast<long>(offset), SEEK_SET);
+    int32_t at = MoveFilePlace(file, FromStart, offset);
     return at != -1L && static_cast<uint32_t>(at) == offset;
 }
 
 int32_t ReadBinary(int16_t file, void* buffer, uint32_t count)
 {
-    unsigned got;
-    if (_dos_read(file, buffer, static_cast<unsigned>(count > 0xFFF0UL ? 0xFFF0UL : count), &got) != 0)
-        return -1;
-    return static_cast<int32_t>(got);
+    uint16_t asked = static_cast<uint16_t>(count > 0xFFF0UL ? 0xFFF0UL : count);
+    uint32_t got = CallDosAt(ReadHandle, file, asked, buffer);
+    return Failed(got) ? -1 : static_cast<int32_t>(static_cast<uint16_t>(got));
 }
 
 int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
 {
-    unsigned put;
-    if (_dos_write(file, buffer, count, &put) != 0)
+    uint32_t answer = CallDosAt(WriteHandle, file, count, buffer);
+    if (Failed(answer))
         return -1;
+    uint16_t put = static_cast<uint16_t>(answer);
     if (put < count)
         NoteDiskFull(count);   // DOS writes less than asked only on a full disk
     return static_cast<int32_t>(put);
@@ -76,7 +96,7 @@ int32_t WriteBinary(int16_t file, const void* buffer, uint16_t count)
 
 bool CloseBinary(int16_t file)
 {
-    return _dos_close(file) == 0;
+    return !Failed(CallDosAt(CloseHandle, file, 0, 0));
 }
 
 // ---- The primitives of a replacement (common/replace.cpp puts them in order) ----
@@ -97,33 +117,32 @@ bool NativeExists(const char* name)
 
 bool NativeIsFolder(const char* name)
 {
-    unsigned attributes;
-    return _dos_getfileattr(name, &attributes) == 0 && (attributes & _A_SUBDIR) != 0;
+    uint32_t attributes = FileAttributes(name);
+    return !Failed(attributes) && (attributes & FolderAttribute) != 0;
 }
 
 bool NativeReadOnly(const char* name)
 {
-    unsigned attributes;
-    unsigned error = _dos_getfileattr(name, &attributes);
-    return error == 0 ? (attributes & _A_RDONLY) != 0 : error != 2 && error != 3;
+    // A name DOS cannot tell about, but for a missing one, counts as read-only.
+    uint32_t attributes = FileAttributes(name);
+    return Failed(attributes) ? !NoSuchName(attributes) : (attributes & ReadOnlyAttribute) != 0;
 }
 
 int16_t CreateNewNative(const char* name)
 {
-    int handle;
-    if (!RemoveNative(name) || _dos_creatnew(name, _A_NORMAL, &handle) != 0)
+    if (!RemoveNative(name))
         return NoFile;
-    return static_cast<int16_t>(handle);
+    return HandleOf(CallDosAt(CreateNewFile, 0, 0, name));
 }
 
 bool CommitFile(int16_t file)
 {
-    return _dos_commit(file) == 0;
+    return !Failed(CallDosAt(CommitHandle, file, 0, 0));
 }
 
 bool RenameNative(const char* from, const char* to)
 {
-    return rename(from, to) == 0;
+    return RenameFile(from, to) == 0;
 }
 
 bool CopyModeNative(const char* from, const char* to)
@@ -136,14 +155,14 @@ bool CopyModeNative(const char* from, const char* to)
 // DOS renames only onto a free name: the old file is deleted first.
 bool ReplaceNative(const char* whole, const char* target, bool existed)
 {
-    if (existed && remove(target) != 0)
+    if (existed && !RemoveFile(target))
         return false;
-    return rename(whole, target) == 0;
+    return RenameFile(whole, target) == 0;
 }
 
 bool RemoveNative(const char* name)
 {
-    return remove(name) == 0 || !FileExists(name);
+    return RemoveFile(name) || !FileExists(name);
 }
 
 int16_t OpenNativeRead(const char* name)

@@ -12,6 +12,7 @@
 // way), else from the top; a free run that reaches the top moves the top down. DOS grows
 // the program's memory as the top needs, a step of HeapStep bytes at a time (the top alone
 // when DOS has not that room), up to the data segment's end.
+#include "platform/dos/interrupts.h"
 #include "platform/platform.h"
 
 #include <dos.h>
@@ -50,8 +51,7 @@ bool GrowHeapTo(uint32_t top)
     uint32_t wanted[2] = {(top + HeapStep - 1) / HeapStep * HeapStep, (top + 15) / 16 * 16};
     for (int16_t i = 0; i < 2; i++) {
         uint32_t end = wanted[i] < HeapLimit ? wanted[i] : HeapLimit;
-        unsigned largest;
-        if (end >= top && _dos_setblock(static_cast<unsigned>(below + (end >> 4)), _psp, &largest) == 0) {
+        if (end >= top && ResizeMemory(static_cast<uint16_t>(_psp), static_cast<uint16_t>(below + (end >> 4))) == 0) {
             heapEnd = static_cast<uint16_t>(end);
             return true;
         }

@@ -131,4 +131,80 @@ void GiveParagraphs(uint16_t segment);
     "pop es"                 \
     __parm [__ax] __modify [__ax];
 
+// ---- Files: DOS's handle calls, for both programs (a name or a buffer is passed as a far
+// address, which a near one becomes) ----
+
+// INT 21h with AX, BX and CX, and DS:DX at a name or a buffer: AX as DOS leaves it (a
+// handle, a count, DOS's error) in the low word, and in the high word 0, or FFFFh when the
+// call failed. Open (3D00h), create (3Ch, 5Bh), delete (41h), read (3Fh), write (40h),
+// close (3Eh) and commit (68h) are this one call.
+uint32_t CallDosAt(uint16_t ax, uint16_t bx, uint16_t cx, const void __far* at);
+#pragma aux CallDosAt = \
+    "push ds"           \
+    "push es"           \
+    "pop ds"            \
+    "int 21h"           \
+    "pop ds"            \
+    "sbb dx, dx"        \
+    __parm [__ax] [__bx] [__cx] [__es __dx] __value [__dx __ax] __modify [__ax __bx __cx __dx __es];
+
+// INT 21h AX=4300h, the attributes of the file or folder name: CX in the low word and 0 in
+// the high word, or DOS's error and FFFFh.
+uint32_t FileAttributes(const char __far* name);
+#pragma aux FileAttributes = \
+    "push ds"                \
+    "push es"                \
+    "pop ds"                 \
+    "mov ax, 4300h"          \
+    "int 21h"                \
+    "pop ds"                 \
+    "sbb dx, dx"             \
+    "and ax, dx"             \
+    "not dx"                 \
+    "and cx, dx"             \
+    "or ax, cx"              \
+    "not dx"                 \
+    __parm [__es __dx] __value [__dx __ax] __modify [__ax __cx __dx __es];
+
+// INT 21h AH=42h, a handle's place set to offset from its start (AL=0) or its end (AL=2):
+// the new place, or -1 when the call failed.
+int32_t MoveFilePlace(uint16_t handle, uint16_t how, uint32_t offset);
+#pragma aux MoveFilePlace = \
+    "mov ah, 42h"           \
+    "int 21h"               \
+    "sbb cx, cx"            \
+    "or ax, cx"             \
+    "or dx, cx"             \
+    __parm [__bx] [__ax] [__cx __dx] __value [__dx __ax] __modify [__ax __cx __dx];
+
+// INT 21h AH=56h, the file from renamed to, on the same drive: 0, or DOS's error.
+uint16_t RenameFile(const char __far* from, const char __far* to);
+#pragma aux RenameFile = \
+    "push ds"            \
+    "mov ds, cx"         \
+    "mov ah, 56h"        \
+    "int 21h"            \
+    "pop ds"             \
+    "sbb cx, cx"         \
+    "and ax, cx"         \
+    __parm [__cx __dx] [__es __di] __value [__ax] __modify [__ax __cx];
+
+// INT 21h AH=4Ah, the memory block at segment made paragraphs long: 0, or DOS's error.
+uint16_t ResizeMemory(uint16_t segment, uint16_t paragraphs);
+#pragma aux ResizeMemory = \
+    "push es"              \
+    "mov es, ax"           \
+    "mov ah, 4Ah"          \
+    "int 21h"              \
+    "pop es"               \
+    "sbb bx, bx"           \
+    "and ax, bx"           \
+    __parm [__ax] [__bx] __value [__ax] __modify [__ax __bx];
+
+// OUT to port 60h: the keyboard controller's data port.
+void WriteKeyboardPort(uint8_t value);
+#pragma aux WriteKeyboardPort = \
+    "out 60h, al"               \
+    __parm [__al];
+
 #endif

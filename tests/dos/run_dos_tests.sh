@@ -99,6 +99,14 @@ for map in kambio kambiots; do
         "$(grep -E 'Module: .*(math[a-z0-9]*\.lib|emu[a-z0-9]*\.lib|fltused|iofefg)|__F[DSM][A-Z]|__EM[A-Z]|__init_87' "$top/build-dos/$map.map" || true)"
 done
 
+# KAMBIO.EXE's own start runs no start or end routine: the only modules that list one are
+# the argument reading, which the start calls itself, and the C++ runtime's root of static
+# destructors, which has none to run.
+check "KAMBIO.EXE: no start or end routine but the argument reading's" "argcv.c XI argcv.c YI fsroot.cpp XI" \
+    "$(awk '/Module Segments/ { on = 1 } on && /^[^ ]/ { module = $1 }
+            on && ($1 == "XI" || $1 == "YI") && $NF != "00000000" { printf "%s%s %s", sep, module, $1; sep = " " }' \
+        "$top/build-dos/kambio.map")"
+
 # 1. The wrong machine: no HP BIOS in DOSBox.
 drive=$work/wrong
 make_drive "$drive"
