@@ -15,6 +15,11 @@ const char CalcBakPath[] = "c:\\_dat\\calc.bak";
 
 namespace {
 
+// The messages given in more than one place here, each stored once.
+const char UnableToReadText[] = "Unable to read %s\n";
+const char UnableToWriteText[] = "Unable to write to %s\n";
+const char TooShortText[] = "Calc Environment file %s is too short\n";
+
 const char CalcMagic[] = "HPCNF1";
 const uint16_t MagicLength = 6;
 const uint16_t BaseOffset = 6;        // where the table base B is stored
@@ -44,11 +49,11 @@ void ReadImage()
     ReleaseCalcImage();   // one image at a time
     int16_t file = OpenBinaryRead(CalcEnvPath);
     if (file == NoFile)
-        ReportError(ExitMachineOrCalcFile, "Unable to open %s\n", CalcEnvPath);
+        ReportError(ExitMachineOrCalcFile, UnableToOpenText, CalcEnvPath);
     int32_t length = SeekBinaryEnd(file);
     if (length < 0) {
         CloseBinary(file);
-        ReportError(ExitMachineOrCalcFile, "Unable to read %s\n", CalcEnvPath);
+        ReportError(ExitMachineOrCalcFile, UnableToReadText, CalcEnvPath);
     }
     if (length > LargestImage) {
         CloseBinary(file);
@@ -62,7 +67,7 @@ void ReadImage()
     }
     if (!SeekBinary(file, 0) || ReadBinary(file, image.data, image.size) != image.size) {
         CloseBinary(file);
-        ReportError(ExitMachineOrCalcFile, "Unable to read %s\n", CalcEnvPath);
+        ReportError(ExitMachineOrCalcFile, UnableToReadText, CalcEnvPath);
     }
     CloseBinary(file);
 }
@@ -73,10 +78,10 @@ void WriteBackup()
 {
     int16_t file = BeginBinaryReplacement(CalcBakPath, ReplaceLinkItself);
     if (file == NoFile)
-        ReportFileError(ExitMachineOrCalcFile, "Unable to create %s\n", CalcBakPath);
+        ReportFileError(ExitMachineOrCalcFile, UnableToCreateText, CalcBakPath);
     bool written = WriteBinary(file, image.data, image.size) == image.size;
     if (!EndBinaryReplacement(file, written, CalcBakPath))
-        ReportFileError(ExitMachineOrCalcFile, "Unable to write to %s\n", CalcBakPath);
+        ReportFileError(ExitMachineOrCalcFile, UnableToWriteText, CalcBakPath);
 }
 
 // Checks the magic and that the tables lie inside the file; sets the table positions.
@@ -85,10 +90,10 @@ void LocateTables()
     if (image.size < MagicLength || memcmp(image.data, CalcMagic, MagicLength) != 0)
         ReportError(ExitMachineOrCalcFile, "Invalid Calc Environment file %s\n", CalcEnvPath);
     if (image.size < BaseOffset + 2)
-        ReportError(ExitMachineOrCalcFile, "Calc Environment file %s is too short\n", CalcEnvPath);
+        ReportError(ExitMachineOrCalcFile, TooShortText, CalcEnvPath);
     image.tableBase = static_cast<uint16_t>(image.data[BaseOffset] | (image.data[BaseOffset + 1] << 8));
     if (static_cast<uint32_t>(image.tableBase) + TablesEnd > image.size)
-        ReportError(ExitMachineOrCalcFile, "Calc Environment file %s is too short\n", CalcEnvPath);
+        ReportError(ExitMachineOrCalcFile, TooShortText, CalcEnvPath);
     image.rateTable1 = image.data + image.tableBase + RateTable1At;
     image.rateTable2 = image.data + image.tableBase + RateTable2At;
     image.nameTable = image.data + image.tableBase + NameTableAt;
@@ -159,7 +164,7 @@ void FinishCutShortUpdate()
         EndRun(ExitSuccess);
     }
     if (!FinishReplacement(CalcEnvPath))
-        ReportError(ExitCalcRewrite, "Unable to write to %s\n", CalcEnvPath);
+        ReportError(ExitCalcRewrite, UnableToWriteText, CalcEnvPath);
     PrintOutput("Finished the update that was cut short: %s is now %s\n", newPath, CalcEnvPath);
     EndRun(ExitSuccess);
 }
@@ -207,9 +212,9 @@ void StoreCalcCurrencies(const CurrencyRecord* records)
     // anew, and one the user made read-only is not replaced.
     int16_t file = FileExists(CalcEnvPath) ? BeginBinaryReplacement(CalcEnvPath, ReplaceLinkTarget) : NoFile;
     if (file == NoFile)
-        ReportFileError(ExitCalcRewrite, "Unable to open %s\n", CalcEnvPath);
+        ReportFileError(ExitCalcRewrite, UnableToOpenText, CalcEnvPath);
     bool written = WriteBinary(file, image.data, image.size) == image.size;
     if (!EndBinaryReplacement(file, written, CalcEnvPath))
-        ReportFileError(ExitCalcRewrite, "Unable to write to %s\n", CalcEnvPath);
+        ReportFileError(ExitCalcRewrite, UnableToWriteText, CalcEnvPath);
     ReleaseCalcImage();
 }

@@ -32,7 +32,7 @@ void WriteDefaultConfig(const char* path, const CurrencyRecord* records)
     // half-written configuration file behind.
     TextFile* file = BeginTextReplacement(path);
     if (file == nullptr)
-        ReportFileError(ExitDefaultConfig, "Unable to create %s\n", path);
+        ReportFileError(ExitDefaultConfig, UnableToCreateText, path);
     PrintOutput("Creating configuration file %s\n", ShownPath(path));
     bool written = WriteTextFormat(file, ";default config file for %s\n", BannerText) && WriteText(file, DefaultTemplate);
     for (int16_t slot = 0; written && slot < CalcSlotCount; slot++)

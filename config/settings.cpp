@@ -477,7 +477,7 @@ void FinishCutShortSave(const char* path)
         EndRun(ExitSuccess);
     }
     if (!FinishReplacement(path))
-        ReportError(ExitConfigContent, "Unable to open %s\n", shown);
+        ReportError(ExitConfigContent, UnableToOpenText, shown);
     PrintOutput("Finished the save that was cut short: %s is now %s\n", ShownPath(name), shown);
 }
 

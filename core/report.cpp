@@ -9,6 +9,10 @@
 #include <string.h>
 
 const char BannerText[] = "Kambio v0.6 - Currency Converter (c) the Kambio developers, free software\n";
+const char UnableToOpenText[] = "Unable to open %s\n";
+const char UnableToCreateText[] = "Unable to create %s\n";
+const char ErrorReadingFileText[] = "Error reading file %s\n";
+const char EntryNotConvertedText[] = "Calc Entry not converted: %s\n";
 
 namespace {
 

@@ -11,6 +11,13 @@
 // The banner line, ending with exactly one line end; it holds no format directives.
 extern const char BannerText[];
 
+// The messages that more than one module gives, each stored once (the compiler keeps
+// every literal apart, however often the same text stands).
+extern const char UnableToOpenText[];        // "Unable to open %s\n"
+extern const char UnableToCreateText[];      // "Unable to create %s\n"
+extern const char ErrorReadingFileText[];    // "Error reading file %s\n"
+extern const char EntryNotConvertedText[];   // "Calc Entry not converted: %s\n"
+
 // Ends the run with status: buffered output is written out and open files are closed.
 KAMBIO_NO_RETURN void EndRun(int16_t status);
 

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Given in two places, stored once.
+const char OutOfRangeText[] = "Rate of %s relative to base currency %s is out of range\n";
+
 // True for a value that Calc's number format can hold: greater than 0 and finite.
 bool IsEncodable(double value)
 {
@@ -62,7 +65,7 @@ void ComputeRates(CurrencyRecord* records)
         }
         double rate1 = MultiplyReals(rate2, rate1PerRate2);
         if (!IsEncodable(rate1) || !IsEncodable(rate2)) {
-            ReportFault(slot, ExitBaseRates, "Rate of %s relative to base currency %s is out of range\n", record->name,
+            ReportFault(slot, ExitBaseRates, OutOfRangeText, record->name,
                         anchor->name);
             continue;   // a trial goes on with the others
         }
@@ -81,13 +84,13 @@ void ComputeRates(CurrencyRecord* records)
         else if (record->perSlot == base || records[record->perSlot].state == Converted)
             otherRate2 = records[record->perSlot].rate2;
         else {
-            ReportWarning("Calc Entry not converted: %s\n", record->name);
+            ReportWarning(EntryNotConvertedText, record->name);
             continue;
         }
         double rate2 = MultiplyReals(record->perAmount, otherRate2);
         double rate1 = MultiplyReals(rate2, rate1PerRate2);
         if (!IsEncodable(rate1) || !IsEncodable(rate2)) {
-            ReportFault(slot, ExitBaseRates, "Rate of %s relative to base currency %s is out of range\n", record->name,
+            ReportFault(slot, ExitBaseRates, OutOfRangeText, record->name,
                         anchor->name);
             continue;
         }

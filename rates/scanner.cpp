@@ -27,6 +27,9 @@
 
 namespace {
 
+// Given in two places, stored once.
+const char ValueTooLongText[] = "Numeric value too long while reading value for %s\n  (%s in [%s])\n";
+
 ByteStream stream;
 char decimalMark;       // 0: the plain number reading
 const char* dataFile;   // the rate file's name, for its messages
@@ -305,7 +308,7 @@ inline int16_t ReadPageByte()
         PassedFromBlockStart();
         WatchFromBlockStart();
         if (c == EndOfStream && stream.failed)
-            ReportError(ExitRateFile, "Error reading file %s\n", dataFile);
+            ReportError(ExitRateFile, ErrorReadingFileText, dataFile);
         return c;
     }
     return *stream.next++;
@@ -461,7 +464,7 @@ NumberFeed ReadNextNumber(bool first)
 void ReportReadingFault(NumberFeed fed, const CurrencyRecord* record, int16_t slot)
 {
     if (fed == NumberTooLong)
-        ReportFault(slot, ExitRateNumber, "Numeric value too long while reading value for %s\n  (%s in [%s])\n",
+        ReportFault(slot, ExitRateNumber, ValueTooLongText,
                     record->searchText, record->name, valuesSection);
     else
         ReportFault(slot, ExitRateNumber, "Unexpected end of input file while reading value for %s\n  (%s in [%s])\n",
@@ -529,7 +532,7 @@ uint32_t FindStartText(const JobSettings* job)
     if (c != EndOfStream)
         PushBackStreamByte(&stream, c);
     else if (!SeekByteStream(&stream, lastAt))
-        ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
+        ReportError(ExitRateFile, ErrorReadingFileText, job->dataFile);
     matcherTable.afterWord = lastBefore != EndOfStream && IsWordByte(static_cast<uint8_t>(lastBefore));
     return lineAt;
 }
@@ -609,7 +612,7 @@ bool ConvertFound(CurrencyRecord* records, int16_t found)
                 ReportFault(slot, ExitRateNumber, "Unexpected start of input file while reading value for %s\n  (%s in [%s])\n",
                             record->searchText, record->name, valuesSection);
             else if (number->tooLong)
-                ReportFault(slot, ExitRateNumber, "Numeric value too long while reading value for %s\n  (%s in [%s])\n",
+                ReportFault(slot, ExitRateNumber, ValueTooLongText,
                             record->searchText, record->name, valuesSection);
             else if (TakeValue(record, slot, number->text, number->page, valuesSection))
                 record->doubt = JudgeReadingBefore(records, slot, number->endAt, number->inComment, &record->doubtSlot);
@@ -769,7 +772,7 @@ bool StartsLine(int32_t offset)
     if (offset == 0)
         return true;
     if (!SeekByteStream(&stream, static_cast<uint32_t>(offset - 1)))
-        ReportError(ExitRateFile, "Error reading file %s\n", dataFile);
+        ReportError(ExitRateFile, ErrorReadingFileText, dataFile);
     int16_t c = ReadPageByte();
     return c == '\n' || c == '\r';
 }
@@ -804,7 +807,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
         ReportError(ExitRateFile, "Unable to open file %s\n", job->dataFile);
     if (!SeekByteStream(&stream, static_cast<uint32_t>(job->startOffset))) {
         CloseByteStream(&stream);
-        ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
+        ReportError(ExitRateFile, ErrorReadingFileText, job->dataFile);
     }
     watch.on = job->skipComments == 0;
     watch.inComment = false;
@@ -817,7 +820,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
         // A table reads whole lines: from the start text's own when it begins one.
         bool atLineStart = job->startText == nullptr ? StartsLine(job->startOffset) : lineAt != NoOffset;
         if (lineAt != NoOffset && !SeekByteStream(&stream, lineAt))
-            ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
+            ReportError(ExitRateFile, ErrorReadingFileText, job->dataFile);
         ReadTable(&stream, job, records, valuesSection, atLineStart);
     } else {
         watch.to = stream.next;   // the comments before the scan's start are none of its business
@@ -827,7 +830,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
         ConfirmPendingDoubts(records);
     }
     if (!CloseByteStream(&stream))
-        ReportError(ExitRateFile, "Error reading file %s\n", job->dataFile);
+        ReportError(ExitRateFile, ErrorReadingFileText, job->dataFile);
 
     // The texts not found, each once, in the order of their first entries (as the matchers
     // stood): the entries whose text the scan did not meet, or met where it stopped.
@@ -857,7 +860,7 @@ int16_t ScanRateFile(const JobSettings* job, CurrencyRecord* records)
     for (int16_t slot = 0; slot < CalcSlotCount; slot++) {
         int16_t state = records[slot].state;
         if (state != Empty && state != Base && state != Converted && state != Derived) {
-            ReportWarning("Calc Entry not converted: %s\n", records[slot].name);
+            ReportWarning(EntryNotConvertedText, records[slot].name);
             result = 1;
         }
     }

@@ -135,7 +135,7 @@ bool ReadRow(Row* r)
         if (s->next == s->end) {
             if (FillByteStream(s) == EndOfStream) {
                 if (s->failed)
-                    ReportError(ExitRateFile, "Error reading file %s\n", table.job->dataFile);
+                    ReportError(ExitRateFile, ErrorReadingFileText, table.job->dataFile);
                 table.atEnd = true;
                 break;
             }
