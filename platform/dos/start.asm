@@ -1,23 +1,18 @@
 ; The daily program's start (KAMBIO.EXE, of the small model): what the C library's start
 ; did that this program needs, and nothing more. It takes the data segment as the stack's,
 ; gives DOS back the memory above the stack (the heap grows into it again as it needs,
-; platform/dos/heap.cpp), clears the static data a word at a time, puts the command tail
-; and the program's path at the foot of the stack, where the C library's argument reading
-; finds them (as its own start put them), and runs main. exit ends the process with its
-; status: nothing in the program registers work for its end, and DOS closes the files.
+; platform/dos/heap.cpp), clears the static data a word at a time, copies the command tail
+; and the program's path to the foot of the stack, has them made the arguments
+; (arguments.cpp), and runs main. exit ends the process with its status: nothing in the
+; program registers work for its end, and DOS closes the files.
 ; The companion, of the large model, keeps the C library's start.
 
         .186
         name    start
 
         extrn   main_           : near
-        extrn   __Init_Argv_    : near
-        extrn   __argc          : word
-        extrn   __argv          : word
-        extrn   __psp           : word
-        extrn   __curbrk        : word
-        extrn   __LpCmdLine     : word
-        extrn   __LpPgmName     : word
+        extrn   SplitArguments_ : near
+        extrn   _programArguments : word
         extrn   _edata          : byte
         extrn   _end            : byte
 
@@ -42,6 +37,15 @@ CONST   ends
 CONST2  segment word public 'DATA'
 CONST2  ends
 _DATA   segment word public 'DATA'
+; The program's segment prefix, and the stack's top, where the heap begins (heap.cpp). They
+; are set before the static data are cleared, so they are not among them.
+        public  __psp, __curbrk
+__psp   dw      0
+__curbrk dw     0
+; The argument count, which the compiler has main's module name (for the C library, whose
+; argument reading it would bring in).
+        public  __argc
+__argc  dw      0
 _DATA   ends
 XIB     segment word public 'DATA'
 XIB     ends
@@ -106,8 +110,7 @@ _cstart_:
         rep     stosw
         pop     di
         ; The command tail without its leading blanks, ended by a zero.
-        mov     word ptr es:__LpCmdLine, di
-        mov     word ptr es:__LpCmdLine+2, es
+        push    di
         mov     si, 81h
         mov     cl, ds:[80h]
         xor     ch, ch
@@ -125,8 +128,7 @@ tail_copied:
         stosb
         ; The program's path, after the environment's strings and their count (DOS 3 and
         ; later); an empty text before.
-        mov     word ptr es:__LpPgmName, di
-        mov     word ptr es:__LpPgmName+2, es
+        push    di
         mov     ah, 30h
         int     21h
         cmp     al, 3
@@ -156,10 +158,12 @@ path_copied:
         push    es
         pop     ds
         assume  ds:DGROUP
+        pop     dx                      ; the path
+        pop     ax                      ; the tail
         xor     bp, bp
-        call    __Init_Argv_
-        mov     ax, __argc
-        mov     dx, __argv
+        call    SplitArguments_
+        mov     __argc, ax
+        mov     dx, _programArguments
         call    main_
         ; main's status falls through to exit
 

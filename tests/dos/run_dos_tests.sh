@@ -99,10 +99,9 @@ for map in kambio kambiots; do
         "$(grep -E 'Module: .*(math[a-z0-9]*\.lib|emu[a-z0-9]*\.lib|fltused|iofefg)|__F[DSM][A-Z]|__EM[A-Z]|__init_87' "$top/build-dos/$map.map" || true)"
 done
 
-# KAMBIO.EXE's own start runs no start or end routine: the only modules that list one are
-# the argument reading, which the start calls itself, and the C++ runtime's root of static
-# destructors, which has none to run.
-check "KAMBIO.EXE: no start or end routine but the argument reading's" "argcv.c XI argcv.c YI fsroot.cpp XI" \
+# KAMBIO.EXE's own start runs no start or end routine: the only module that lists one is
+# the C++ runtime's root of static destructors, which has none to run.
+check "KAMBIO.EXE: no start or end routine to run" "fsroot.cpp XI" \
     "$(awk '/Module Segments/ { on = 1 } on && /^[^ ]/ { module = $1 }
             on && ($1 == "XI" || $1 == "YI") && $NF != "00000000" { printf "%s%s %s", sep, module, $1; sep = " " }' \
         "$top/build-dos/kambio.map")"
@@ -333,6 +332,23 @@ check "random updates: status and CALC.ENV as the host's in each of $cases cases
     "$cases" "$same"
 check "random updates: CALC.ENV rewritten in at least nine in ten cases" "yes" \
     "$([ $((updated * 10)) -ge $((cases * 9)) ] && echo yes || echo "no ($updated of $cases)")"
+
+# 9. KAMBIO.EXE's own start splits a command line into arguments as the C library does:
+#    the same test helper with either start (ARGOWN.EXE, ARGCLIB.EXE) on the same lines.
+drive=$work/arguments
+mkdir -p "$drive"
+cp "$top/build-dos/dos/argown.exe" "$drive/ARGOWN.EXE"
+cp "$top/build-dos/dos/argclib.exe" "$drive/ARGCLIB.EXE"
+argument_lines=('' 'RATES' '  /T   RATES  ' '"MY RATES" B' 'A"B C"D' '"A B' '\"X' 'X\"Y Z' '"X\"Y" Z'
+    'A\\"B C"D' '"A\\" B' 'A\B\ C' '"" X' '"' 'A""B' $'A\tB\t C' '/S C:\RATES\R.HTM "[A B]"')
+lines=()
+for line in "${argument_lines[@]}"; do
+    lines+=("ARGCLIB.EXE >>CLIB.TXT $line" "ARGOWN.EXE >>OWN.TXT $line")   # the shell takes >> outside quotes
+done
+run_dos "$drive" max "${lines[@]}"
+check "arguments: a line for each command line" "${#argument_lines[@]}" "$(text "$drive/CLIB.TXT" | wc -l)"
+check "arguments: quotes group and are removed" "[MY RATES][B]" "$(text "$drive/OWN.TXT" | sed -n 4p)"
+check "arguments: split as the C library splits them" "$(text "$drive/CLIB.TXT")" "$(text "$drive/OWN.TXT")"
 
 echo "DOS: $passed passed, $failed failed"
 [ "$failed" = 0 ]
