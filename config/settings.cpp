@@ -592,7 +592,8 @@ void ReadStoredSettings(CurrencyRecord* records, JobSettings* job, const char* s
     FreeMemory(crossing.text);
     crossing.text = 0;
     if (base < 0) {
-        char otherCase[TextLineLimit + 80] = "";
+        char otherCase[TextLineLimit + 80];   // empty (an initializer would keep a zeroed copy of the whole array in the file)
+        otherCase[0] = '\0';
         if (!ConfigHasSection(valuesSection))
             FormOtherCaseLine(valuesSection, otherCase, sizeof otherCase);
         ReportFault(-1, ExitConfigContent, "No base currency found in section %s of cfg file\n%s", job->section, otherCase);
