@@ -88,14 +88,14 @@ inline bool IsDigit(uint8_t c)
 }
 
 // The digits at p, at most count of them: how many, and their value (the value of the
-// first five alone, which is all a date's group may hold).
-int16_t DigitsAt(const uint8_t* p, int16_t count, int32_t* value)
+// first four alone: a date's group, a year, is read only when it has no more).
+int16_t DigitsAt(const uint8_t* p, int16_t count, int16_t* value)
 {
     int16_t k = 0;
     *value = 0;
     for (; k < count && IsDigit(p[k]); k++)
-        if (k < 5)
-            *value = *value * 10 + (p[k] - '0');
+        if (k < 4)
+            *value = static_cast<int16_t>(*value * 10 + (p[k] - '0'));
     return k;
 }
 
@@ -108,31 +108,31 @@ inline bool IsDateMark(uint8_t c)
 // A time of day at p: hh:mm or hh:mm:ss; its length, or 0.
 int16_t TimeLength(const uint8_t* p, int16_t count)
 {
-    int32_t hours;
-    int32_t minutes;
+    int16_t hours;
+    int16_t minutes;
     int16_t h = DigitsAt(p, count, &hours);
     if (h == 0 || h > 2 || hours > 23 || h + 3 > count || p[h] != ':' ||
         DigitsAt(p + h + 1, static_cast<int16_t>(count - h - 1), &minutes) != 2 || minutes > 59)
         return 0;
     int16_t length = static_cast<int16_t>(h + 3);
-    int32_t seconds;
+    int16_t seconds;
     if (length + 3 <= count && p[length] == ':' &&
         DigitsAt(p + length + 1, static_cast<int16_t>(count - length - 1), &seconds) == 2 && seconds <= 59)
         length = static_cast<int16_t>(length + 3);
     return length;
 }
 
-inline bool IsYear(int32_t digits, int32_t value)
+inline bool IsYear(int16_t digits, int16_t value)
 {
     return digits == 4 && value >= 1900 && value <= 2100;
 }
 
-inline bool IsMonth(int32_t value)
+inline bool IsMonth(int16_t value)
 {
     return value >= 1 && value <= 12;
 }
 
-inline bool IsDay(int32_t value)
+inline bool IsDay(int16_t value)
 {
     return value >= 1 && value <= 31;
 }
@@ -140,7 +140,7 @@ inline bool IsDay(int32_t value)
 // A date at p, with a time of day after it or not, or a time alone: its length, or 0.
 int16_t DateLength(const uint8_t* p, int16_t count)
 {
-    int32_t first;
+    int16_t first;
     int16_t a = DigitsAt(p, count, &first);
     if (a == 0 || a > 4)
         return 0;
@@ -149,12 +149,12 @@ int16_t DateLength(const uint8_t* p, int16_t count)
         if (a >= count || (p[a] != '.' && p[a] != '-' && p[a] != '/'))
             return 0;
         uint8_t mark = p[a];
-        int32_t second;
+        int16_t second;
         int16_t b = DigitsAt(p + a + 1, static_cast<int16_t>(count - a - 1), &second);
         if (b == 0 || b > 4)
             return 0;
         length = static_cast<int16_t>(a + 1 + b);
-        int32_t third = 0;
+        int16_t third = 0;
         int16_t c = length + 1 < count && p[length] == mark
                         ? DigitsAt(p + length + 1, static_cast<int16_t>(count - length - 1), &third)
                         : static_cast<int16_t>(0);
@@ -318,7 +318,7 @@ int16_t JudgeDate(CurrencyRecord* record, const ReadingSeen* seen, char mark)
         return DoubtDate;
     }
     // A whole number: a year in a header or a title, or a timestamp in a field that names a time.
-    int32_t value;
+    int16_t value;
     int16_t numberLength = static_cast<int16_t>(afterAt - numberAt);
     while (numberLength > 0 && (window[numberAt + numberLength - 1] == ',' || window[numberAt + numberLength - 1] == '.'))
         numberLength--;   // the plain reading's marks that end a number in a list
