@@ -131,6 +131,12 @@ void FormOtherCaseLine(const char* section, char* line, int16_t room)
         FormatText(line, room, "The file has a section [%s]: section names are matched with their case\n", other);
 }
 
+// Ends the run with status 3: the section's entry for key holds a value Kambio does not read.
+KAMBIO_NO_RETURN void ReportBadEntry(const char* key, const char* section, const char* value)
+{
+    ReportError(ExitConfigContent, "Bad %s entry in section %s: %s\n", key, section, value);
+}
+
 // An on-off setting, the key's value in the section (none: missing): the integer the
 // store's integer lookup reads (not 0: on, an empty value 0), or yes/no, true/false,
 // on/off in any case; any other value ends the run with status 3. Missing: off.
@@ -150,7 +156,7 @@ int16_t ReadSwitch(const char* section, const char* key, const char* value)
         if (*a == '\0' && *b == '\0')
             return i % 2 == 0 ? 1 : 0;
     }
-    ReportError(ExitConfigContent, "Bad %s entry in section %s: %s\n", key, section, value);
+    ReportBadEntry(key, section, value);
 }
 
 // True when the text is the word, its letters in any case.
@@ -270,7 +276,7 @@ void ReadJobSection(JobSettings* job, const char* path)
             if (job->startOffset < 0 || !fits) {
                 char text[TextLineLimit + 1];
                 FormEntryText(start, &fields, text, sizeof text);
-                ReportError(ExitConfigContent, "Bad start entry in section %s: %s\n", job->section, text);
+                ReportBadEntry(JobKeys[StartKey], job->section, text);
             }
         }
         if (fields.count >= 2)
@@ -284,7 +290,7 @@ void ReadJobSection(JobSettings* job, const char* path)
     const char* mark = found[MarkKey].value;
     if (mark != nullptr) {
         if (strcmp(mark, ",") != 0 && strcmp(mark, ".") != 0)
-            ReportError(ExitConfigContent, "Bad DecimalMark entry in section %s: %s\n", job->section, mark);
+            ReportBadEntry(JobKeys[MarkKey], job->section, mark);
         job->decimalMark = mark[0];
     }
     job->wholeWords = ReadSwitch(job->section, JobKeys[WholeKey], found[WholeKey].value);
@@ -299,12 +305,12 @@ void ReadJobSection(JobSettings* job, const char* path)
         else if (strlen(cells) == 1 && strchr(",;|", cells[0]) != nullptr)
             job->cellSeparator = cells[0];
         else
-            ReportError(ExitConfigContent, "Bad Cells entry in section %s: %s\n", job->section, cells);
+            ReportBadEntry(JobKeys[CellsKey], job->section, cells);
     }
     const char* row = found[RowKey].value;
     if (row != nullptr && row[0] != '\0') {
         if (!SameWord(row, "first") && !SameWord(row, "last"))
-            ReportError(ExitConfigContent, "Bad Row entry in section %s: %s\n", job->section, row);
+            ReportBadEntry(JobKeys[RowKey], job->section, row);
         job->lastRow = SameWord(row, "last") ? 1 : 0;
         if (job->cellSeparator == 0)
             ReportError(ExitConfigContent, "Row=%s in section %s reads a table: set Cells= too\n", row, job->section);
@@ -328,7 +334,7 @@ void ReadJobSection(JobSettings* job, const char* path)
                                                                     position != 0 && !(position < 0 && lastRowJob)) &&
                     RealIsPositive(amount) && RealIsFinite(amount) && (reversed || (!RealBelow(amount, 1.0) && !RealBelow(1.0, amount)));
         if (!good)
-            ReportError(ExitConfigContent, "Bad CrossBase entry in section %s: %s\n", job->section, cross);
+            ReportBadEntry(JobKeys[CrossKey], job->section, cross);
         job->crossName = CopyText(fields.field[0]);
         crossing.text = CopyUpperCase(fields.field[1]);
         crossing.capitals = WrittenInCapitals(fields.field[1]);
