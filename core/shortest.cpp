@@ -166,10 +166,16 @@ void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent)
 
 void RoundDecimal(double value, int16_t count, uint64_t* mantissa, int16_t* exponent)
 {
+    uint8_t digits[DigitCount];
+    RoundDigits(value, count, digits, exponent);
+    *mantissa = JoinDigits(digits);
+}
+
+void RoundDigits(double value, int16_t count, uint8_t* digits, int16_t* exponent)
+{
     ScaledDecimal s;
     Scale(value, &s);
-    uint8_t digits[DigitCount];
-    memcpy(digits, s.digits, sizeof digits);
+    memcpy(digits, s.digits, DigitCount);
     // What is cut off against half a unit of the last digit kept: -1 less, 0 as much, 1 more.
     int16_t against = s.half;
     if (count < DigitCount) {
@@ -192,5 +198,4 @@ void RoundDecimal(double value, int16_t count, uint64_t* mantissa, int16_t* expo
             (*exponent)++;
         }
     }
-    *mantissa = JoinDigits(digits);
 }

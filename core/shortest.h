@@ -25,6 +25,9 @@ void FormShortestDigits(double value, uint8_t* digits, int16_t* exponent);
 // rounded half to even: mantissa and exponent as FormShortestDecimal gives them.
 void RoundDecimal(double value, int16_t digits, uint64_t* mantissa, int16_t* exponent);
 
+// The same as 17 digit values, as FormShortestDigits gives them (zeros after the count).
+void RoundDigits(double value, int16_t count, uint8_t* digits, int16_t* exponent);
+
 // ---- The parts, for the two ways and their tests ----
 
 // A positive finite value scaled to 17 digits before the point: the digits, what is left

@@ -10,22 +10,7 @@
 
 namespace {
 
-const int16_t MaxDigits = 17;
-
-// m /= 10 sixteen bits at a time, in 32-bit divisions (no 64-bit division of the
-// compiler's, which the palmtop's program would carry for this alone): gives the remainder.
-int16_t DivideByTen(uint64_t* m)
-{
-    uint64_t quotient = 0;
-    uint32_t remainder = 0;
-    for (int16_t i = 3; i >= 0; i--) {
-        uint32_t part = remainder << 16 | static_cast<uint16_t>(*m >> (16 * i));
-        quotient = quotient << 16 | static_cast<uint16_t>(part / 10);
-        remainder = part % 10;
-    }
-    *m = quotient;
-    return static_cast<int16_t>(remainder);
-}
+const int16_t MaxDigits = DigitCount;
 
 // The characters of a decimal in plain form: n significant digits, the first of them at
 // the power of ten exponent.
@@ -37,14 +22,13 @@ int16_t PlainLength(int16_t n, int16_t exponent)
     return static_cast<int16_t>(exponent + 1 + (fraction > 0 ? fraction + 1 : 0));
 }
 
-// Writes n significant digits of mantissa (17 digits) in plain form, or with a power of
+// Writes n significant digits of the 17 digit values in plain form, or with a power of
 // ten when scientific.
-void WriteDigits(uint64_t mantissa, int16_t n, int16_t exponent, bool scientific, char* out)
+void WriteDigits(const uint8_t* values, int16_t n, int16_t exponent, bool scientific, char* out)
 {
-    char digits[MaxDigits + 1];
-    for (int16_t i = MaxDigits - 1; i >= 0; i--) {
-        digits[i] = static_cast<char>('0' + DivideByTen(&mantissa));
-    }
+    char digits[MaxDigits];
+    for (int16_t i = 0; i < MaxDigits; i++)
+        digits[i] = static_cast<char>('0' + values[i]);
     int16_t length = 0;
     if (scientific) {
         out[length++] = digits[0];
@@ -77,12 +61,11 @@ void FormatNumber(double value, int16_t room, char* out)
         FormatText(out, static_cast<int16_t>(room + 1), "%.0f", value);
         return;
     }
-    uint64_t mantissa;
+    uint8_t digits[MaxDigits];
     int16_t exponent;
-    FormShortestDecimal(value, &mantissa, &exponent);
+    FormShortestDigits(value, digits, &exponent);
     int16_t n = MaxDigits;
-    uint64_t m = mantissa;
-    while (n > 1 && DivideByTen(&m) == 0)
+    while (n > 1 && digits[n - 1] == 0)
         n--;
     bool scientific = false;
     while (PlainLength(n, exponent) > room) {
@@ -96,13 +79,13 @@ void FormatNumber(double value, int16_t room, char* out)
             n = static_cast<int16_t>(room - 6 > 1 ? room - 6 : 1);
             if (n > MaxDigits)
                 n = MaxDigits;
-            RoundDecimal(value, n, &mantissa, &exponent);
+            RoundDigits(value, n, digits, &exponent);
             break;
         }
         n = fewer;
-        RoundDecimal(value, n, &mantissa, &exponent);
+        RoundDigits(value, n, digits, &exponent);
     }
-    WriteDigits(mantissa, n, exponent, scientific, out);
+    WriteDigits(digits, n, exponent, scientific, out);
 }
 
 namespace {

@@ -40,3 +40,29 @@ TEST(LargeChange, IsMoreThanTwiceOrLessThanHalfTheOldRate)
 }
 
 }  // namespace
+
+// A rate in the room a column gives it: the shortest decimal that reads back as the
+// value when it fits, else rounded to fewer digits, else with a power of ten.
+TEST(ShownNumber, IsTheShortestDecimalThatFitsTheRoomElseRoundedElseScientific)
+{
+    struct Case {
+        double value;
+        int16_t room;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1.0823, 18, "1.0823"},       {1.0823, 5, "1.082"},
+        {0.1, 5, "0.1"},              {1.0 / 3.0, 18, "0.3333333333333333"},
+        {1.0 / 3.0, 9, "0.3333333"},  {123456.789, 9, "123456.79"},
+        {123456.789, 5, "1e5"},       {0.000123456789, 9, "0.0001235"},
+        {99999.96, 5, "1e5"},         {1234567.0, 9, "1234567"},
+        {1e22, 18, "1.00000000000e22"}, {6.02214076e23, 9, "6.02e23"},
+        {1.7976931348623157e308, 5, "2e308"}, {4.9406564584124654e-324, 9, "4.94e-324"},
+        {0.0, 5, "0"},                {-1.5, 9, "-2"},
+    };
+    for (const Case& c : cases) {
+        char out[40];
+        FormatNumber(c.value, c.room, out);
+        EXPECT_STREQ(out, c.shown) << c.value << " in " << c.room;
+    }
+}
