@@ -376,6 +376,32 @@ double NegateReal(double a)
     return RealOfWide(&bits);
 }
 
+double TwiceReal(double a)
+{
+    Wide bits;
+    SetWideOf(a, &bits);
+    uint16_t top = bits.w[3];
+    uint16_t exponentBits = static_cast<uint16_t>(top & 0x7FF0);
+    if (exponentBits == 0x7FF0) {
+        if ((top & TopFraction) != 0 || bits.w[2] != 0 || bits.w[1] != 0 || bits.w[0] != 0)
+            bits.w[3] |= QuietWord;   // a NaN, passed on quieted; an infinity stays
+        return RealOfWide(&bits);
+    }
+    if (exponentBits == 0x7FE0)
+        return PackInfinity((top & SignWord) != 0);
+    if (exponentBits != 0) {
+        bits.w[3] = static_cast<uint16_t>(top + HiddenWord);
+        return RealOfWide(&bits);
+    }
+    // A subnormal or a zero: the fraction one place up, into the exponent's lowest bit
+    // when its top bit was set, where it stands for the normal number it became.
+    bits.w[3] = static_cast<uint16_t>((top & SignWord) | (top << 1 & 0x7FFF) | bits.w[2] >> 15);
+    bits.w[2] = static_cast<uint16_t>(bits.w[2] << 1 | bits.w[1] >> 15);
+    bits.w[1] = static_cast<uint16_t>(bits.w[1] << 1 | bits.w[0] >> 15);
+    bits.w[0] = static_cast<uint16_t>(bits.w[0] << 1);
+    return RealOfWide(&bits);
+}
+
 int16_t CompareReals(double a, double b)
 {
     Wide x;

@@ -15,6 +15,9 @@ double DivideReals(double a, double b);
 
 // a with its sign turned.
 double NegateReal(double a);
+// 2 x a, as MultiplyReals(a, 2) gives it, in a few word operations: the exponent goes up
+// by one (a subnormal's bits move up one place), the largest exponent gives an infinity.
+double TwiceReal(double a);
 
 // -1, 0 or 1 as a is below, equal to (0 and -0 alike) or above b; 2 when either is a NaN.
 int16_t CompareReals(double a, double b);

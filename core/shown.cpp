@@ -102,7 +102,7 @@ bool IsLargeChange(double before, double after)
     if (exponent > 0 && exponent < 0x7FF && exponent == RealSignAndExponent(after))
         return false;
     return RealIsPositiveFinite(before) &&
-           (RealBelow(MultiplyReals(before, 2.0), after) || RealBelow(MultiplyReals(after, 2.0), before));
+           (RealBelow(TwiceReal(before), after) || RealBelow(TwiceReal(after), before));
 }
 
 bool FormatChange(double before, double after, char* out)

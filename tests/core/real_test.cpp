@@ -59,7 +59,7 @@ TEST(Reals, EachOperationGivesTheHardwaresBitsOnMillionsOfOperands)
         ASSERT_EQ(RealBits(SubtractReals(a, b)), RealBits(HardwareSubtract(a, b))) << std::hexfloat << a << " - " << b;
         ASSERT_EQ(RealBits(MultiplyReals(a, b)), RealBits(HardwareMultiply(a, b))) << std::hexfloat << a << " * " << b;
         ASSERT_EQ(RealBits(DivideReals(a, b)), RealBits(HardwareDivide(a, b))) << std::hexfloat << a << " / " << b;
-        ASSERT_EQ(RealBits(MultiplyReals(a, 2.0)), RealBits(HardwareMultiply(a, 2.0))) << std::hexfloat << "2 * " << a;
+        ASSERT_EQ(RealBits(TwiceReal(a)), RealBits(HardwareMultiply(a, 2.0))) << std::hexfloat << "2 * " << a;
         ASSERT_EQ(RealBelow(a, b), a < b) << a << " < " << b;
         ASSERT_EQ(RealAbove(a, b), a > b) << a << " > " << b;
         ASSERT_EQ(RealsEqual(a, b), a == b) << a << " == " << b;
