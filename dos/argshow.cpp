@@ -7,7 +7,7 @@
 
 static void Write(const char* text)
 {
-    CallDosAt(0x4000, 1, static_cast<uint16_t>(strlen(text)), text);
+    CallDosAt(WriteHandle, 1, static_cast<uint16_t>(strlen(text)), text);
 }
 
 int main(int argc, char** argv)

@@ -100,12 +100,6 @@ void ReadConsoleLine(char* line)
 // ---- The standard streams: handles 1 and 2, written at once, so that what goes to both
 // keeps its order ----
 
-namespace {
-
-const uint16_t WriteHandle = 0x4000;   // INT 21h AH=40h
-
-}  // namespace
-
 void WriteOutput(const char* text)
 {
     CallDosAt(WriteHandle, 1, static_cast<uint16_t>(strlen(text)), text);

@@ -10,14 +10,6 @@
 
 namespace {
 
-const uint16_t OpenForReading = 0x3D00;
-const uint16_t CreateFile = 0x3C00;      // CX: the attributes, 0 for an ordinary file
-const uint16_t CreateNewFile = 0x5B00;   // fails when the name is taken
-const uint16_t DeleteFile = 0x4100;
-const uint16_t ReadHandle = 0x3F00;
-const uint16_t WriteHandle = 0x4000;
-const uint16_t CloseHandle = 0x3E00;
-const uint16_t CommitHandle = 0x6800;
 const uint16_t FromStart = 0;            // MoveFilePlace's origins
 const uint16_t FromEnd = 2;
 const uint16_t ReadOnlyAttribute = 0x01;
@@ -67,7 +59,8 @@ bool FileExists(const char* path)
 
 int32_t SeekBinaryEnd(int16_t file)
 {
-    return MoveFilePlace(file, FromEnd, 0);
+    int32_t length = MoveFilePlace(file, FromEnd, 0);
+    return length < 0 ? -1 : length;   // past 2 GB: a failure, as the C library's call gave it
 }
 
 bool SeekBinary(int16_t file, uint32_t offset)

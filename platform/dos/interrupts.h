@@ -147,6 +147,15 @@ uint32_t CallDosAt(uint16_t ax, uint16_t bx, uint16_t cx, const void __far* at);
     "pop ds"            \
     "sbb dx, dx"        \
     __parm [__ax] [__bx] [__cx] [__es __dx] __value [__dx __ax] __modify [__ax __bx __cx __dx __es];
+// Its AX for each of those calls.
+const uint16_t OpenForReading = 0x3D00;
+const uint16_t CreateFile = 0x3C00;      // CX: the attributes, 0 for an ordinary file
+const uint16_t CreateNewFile = 0x5B00;   // fails when the name is taken
+const uint16_t DeleteFile = 0x4100;
+const uint16_t ReadHandle = 0x3F00;      // BX: the handle, CX: the count
+const uint16_t WriteHandle = 0x4000;
+const uint16_t CloseHandle = 0x3E00;
+const uint16_t CommitHandle = 0x6800;
 
 // INT 21h AX=4300h, the attributes of the file or folder name: CX in the low word and 0 in
 // the high word, or DOS's error and FFFFh.
