@@ -598,7 +598,7 @@ void ReadStoredSettings(CurrencyRecord* records, JobSettings* job, const char* s
     FreeMemory(crossing.text);
     crossing.text = 0;
     if (base < 0) {
-        char otherCase[TextLineLimit + 80];   // empty (an initializer would keep a zeroed copy of the whole array in the file)
+        char otherCase[TextLineLimit + 80];   // emptied below: an initializer keeps a zeroed image in the file
         otherCase[0] = '\0';
         if (!ConfigHasSection(valuesSection))
             FormOtherCaseLine(valuesSection, otherCase, sizeof otherCase);

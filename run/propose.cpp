@@ -666,7 +666,7 @@ void DecideCode(Currency* c, const Way* way)
     int32_t limit = presentCount < c->codeCount ? FactorTwo / 3 : FactorTwo;   // 1.25 times, or two
     int16_t fitting = -1;
     int16_t fits = 0;
-    char listed[LineRoom];   // empty (an initializer would keep a zeroed copy of the whole array in the file)
+    char listed[LineRoom];   // emptied below: an initializer keeps a zeroed image in the file
     listed[0] = '\0';
     for (int16_t i = 0; i < presentCount; i++) {
         c->code = present[i];
@@ -753,7 +753,7 @@ void FormReason(const Currency* c, char* reason)
         strcpy(reason, "Kambio does not know which currency this name is: write its entry yourself");
         return;
     }
-    char codes[LineRoom];   // empty (an initializer would keep a zeroed copy of the whole array in the file)
+    char codes[LineRoom];   // emptied below: an initializer keeps a zeroed image in the file
     codes[0] = '\0';
     for (int16_t k = 0; k < c->codeCount && k < 4; k++) {
         char more[LineRoom];

@@ -121,7 +121,7 @@ bool PrintCurrencyLines(const CurrencyRecord* records, int16_t slot, double oldR
         PrintOutput("%4d %-14s %-15.15s not found\n", slot, r->name, r->searchText);
         return false;
     }
-    char value[24];   // empty (an initializer would keep a zeroed copy of the whole array in the file)
+    char value[24];   // emptied below: an initializer keeps a zeroed image in the file
     value[0] = '\0';
     if (r->state == Converted)
         FormatNumber(r->value, ValueRoom, value);
