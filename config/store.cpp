@@ -41,6 +41,17 @@ inline char UpperLetter(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Drops the white space at both ends of the text from *text to *end, in place: *text
+// moves past the leading blanks, *end back over the trailing ones, which it ends there.
+inline void TrimEnds(char** text, char** end)
+{
+    while (IsTextSpace(**text))
+        (*text)++;
+    while (*end > *text && IsTextSpace((*end)[-1]))
+        (*end)--;
+    **end = '\0';
+}
+
 // The load could not copy a line (the handler gave up): releases the texts the line had
 // already copied, so that the store holds whole lines only, and ends the run.
 void LoadFailed(TextFile* file, char* copied, char* alsoCopied)
@@ -307,11 +318,7 @@ void LoadConfigFile(const char* path)
         // The text without the white space at its ends (the line end among it), in place.
         char* text = piece;
         char* textEnd = piece + textLength;
-        while (IsTextSpace(*text))
-            text++;
-        while (textEnd > text && IsTextSpace(textEnd[-1]))
-            textEnd--;
-        *textEnd = '\0';
+        TrimEnds(&text, &textEnd);
         size_t length = static_cast<size_t>(textEnd - text);
         if (!continued && pieceOfLongLine) {
             longLineOpens = text[0] == '[';
@@ -328,11 +335,7 @@ void LoadConfigFile(const char* path)
             if (newSection == nullptr)
                 LoadFailed(file, hidden, nullptr);
             // The name read as a line: its key and value without the blanks inside the brackets.
-            while (IsTextSpace(*text))
-                text++;
-            while (textEnd > text && IsTextSpace(textEnd[-1]))
-                textEnd--;
-            *textEnd = '\0';
+            TrimEnds(&text, &textEnd);
         }
         char* keyText = textEnd;   // the empty text
         char* valueText = text;

@@ -292,9 +292,9 @@ int16_t JudgeDate(CurrencyRecord* record, const ReadingSeen* seen, char mark)
     // A date has a '-', '/' or ':' or two points among the digits around the number: most
     // numbers have none, and no date is looked for.
     int16_t marks = 0;
-    for (int16_t k = numberAt; k > 0 && (IsDigit(window[k - 1]) || IsDateMark(window[k - 1])); k--)
+    for (int16_t k = numberAt; k > 0 && IsDateByte(window[k - 1]); k--)
         marks = static_cast<int16_t>(marks + (window[k - 1] == '.' ? 1 : IsDateMark(window[k - 1]) ? 2 : 0));
-    for (int16_t k = numberAt; k < length && (IsDigit(window[k]) || IsDateMark(window[k])); k++)
+    for (int16_t k = numberAt; k < length && IsDateByte(window[k]); k++)
         marks = static_cast<int16_t>(marks + (window[k] == '.' ? 1 : IsDateMark(window[k]) ? 2 : 0));
     // A date that holds the number, begun at a group of digits no digit stands before.
     for (int16_t s = 0; s <= numberAt && marks >= 2; s++) {

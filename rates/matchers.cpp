@@ -160,7 +160,10 @@ bool IsWordByte(uint8_t c)
     return wordByte[c] != 0;
 }
 
-void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
+namespace {
+
+// Empties the table for a scan, whole words or not.
+void ResetMatchers(bool wholeWords)
 {
     MarkUnset(&matcherTable, sizeof matcherTable);
     matcherTable.begunCount = 0;
@@ -168,9 +171,26 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
     matcherTable.liveCount = 0;
     matcherTable.firstCurrency = 0;
     matcherTable.inComment = false;
-    matcherTable.wholeWords = job->wholeWords != 0;
+    matcherTable.wholeWords = wholeWords;
     matcherTable.afterWord = false;
     matcherTable.givenBack = false;
+}
+
+// Sets up the end text's matcher after the others, when a text is left to find and there
+// is an end text.
+void AddEndMarker(const char* endText)
+{
+    if (matcherTable.unfound > 0 && endText != nullptr && endText[0] != '\0') {
+        SetUpMatcher(matcherTable.liveCount, endText, EndMarker);
+        matcherTable.liveCount++;
+    }
+}
+
+}  // namespace
+
+void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
+{
+    ResetMatchers(job->wholeWords != 0);
     if (job->skipComments != 0) {
         SetUpMatcher(0, "-->", CommentClose);
         SetUpMatcher(1, "<!--", CommentOpen);
@@ -202,24 +222,13 @@ void BuildMatchers(const JobSettings* job, CurrencyRecord* records)
         m->slots[m->slotCount++] = slot;
     }
     matcherTable.unfound = static_cast<int16_t>(matcherTable.liveCount - matcherTable.firstCurrency);
-    if (matcherTable.unfound > 0 && job->endText != nullptr && job->endText[0] != '\0') {
-        SetUpMatcher(matcherTable.liveCount, job->endText, EndMarker);
-        matcherTable.liveCount++;
-    }
+    AddEndMarker(job->endText);
 }
 
 void BuildRecheckMatchers(const char* const* texts, const bool* exact, const int16_t* slots, int16_t count,
                           const char* endText)
 {
-    MarkUnset(&matcherTable, sizeof matcherTable);
-    matcherTable.begunCount = 0;
-    memset(matcherTable.firstStarter, NoId, sizeof matcherTable.firstStarter);
-    matcherTable.liveCount = 0;
-    matcherTable.firstCurrency = 0;
-    matcherTable.inComment = false;
-    matcherTable.wholeWords = true;
-    matcherTable.afterWord = false;
-    matcherTable.givenBack = false;
+    ResetMatchers(true);
     for (int16_t i = 0; i < count; i++) {
         SetUpMatcher(i, texts[i], Currency);
         Matcher* m = &matcherTable.matchers[i];
@@ -230,10 +239,7 @@ void BuildRecheckMatchers(const char* const* texts, const bool* exact, const int
     }
     matcherTable.liveCount = count;
     matcherTable.unfound = count;
-    if (count > 0 && endText != nullptr && endText[0] != '\0') {
-        SetUpMatcher(matcherTable.liveCount, endText, EndMarker);
-        matcherTable.liveCount++;
-    }
+    AddEndMarker(endText);
 }
 
 int16_t WaitingAtEnd()

@@ -111,8 +111,8 @@ int16_t WaitingAtEnd();
 // remaining text starts afresh.
 void RemoveMatcher(int16_t index);
 
-// The step cache captures the matchers' present position itself, with its key; these two
-// are inline, since the cache calls them for every step it works out.
+// The matchers' position is captured by the step cache itself, with its key
+// (CaptureState). These two are inline: the cache calls them for every step it works out.
 
 // Sets the matchers to the position.
 inline void RestorePosition(const MatcherPosition* position)

@@ -1,7 +1,6 @@
 // The palmtop's heap: the C library's malloc and free, answered by the program's own (the
 // library's would bring some 1.4 KB of code, and take longer). All the heap gives comes
-// from it: the program's memory (process.cpp), the text files' buffers and the argument
-// list the start reads.
+// from it: the program's memory (process.cpp), the text files' buffers and a table's rows.
 //
 // The heap is the memory above the stack and the scan's step rows (steps.cpp) and the
 // records placed with them (KAMBIO_UNCLEARED_BEGIN) after it, in the data segment, as far
@@ -70,7 +69,8 @@ extern "C" void* malloc(size_t size)
     if (heapStart == 0) {
         // The first block lies after the step rows, which the first growth of the
         // program's memory takes in (the start gave them back to DOS with the memory
-        // above the stack); the start's own reading of the arguments asks for it.
+        // above the stack); a run asks for its first block as it reads its configuration,
+        // after any handing over to the companion.
         uint16_t rows = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(rowsEnd));
         uint16_t from = _curbrk > rows ? static_cast<uint16_t>(_curbrk) : rows;
         heapStart = heapTop = heapEnd = static_cast<uint16_t>((from + 1u) & ~1u);
