@@ -105,26 +105,32 @@ bool IsLargeChange(double before, double after)
            (RealBelow(TwiceReal(before), after) || RealBelow(TwiceReal(after), before));
 }
 
+void FormatFactor(double before, double after, char* out)
+{
+    double ratio = DivideReals(after, before);
+    bool up = RealBelow(before, after);
+    out[0] = up ? 'x' : '/';
+    FormatNumber(up ? ratio : DivideReals(1.0, ratio), FactorRoom, out + 1);
+    if (strchr(out, '.') != 0 && strchr(out, 'e') == 0) {
+        size_t length = strlen(out);   // the zeros a rounding left at the end
+        while (out[length - 1] == '0')
+            out[--length] = '\0';
+        if (out[length - 1] == '.')
+            out[--length] = '\0';
+    }
+}
+
 bool FormatChange(double before, double after, char* out)
 {
     if (!RealIsPositiveFinite(before)) {
         strcpy(out, "-");
         return false;
     }
-    double ratio = DivideReals(after, before);
     if (IsLargeChange(before, after)) {
-        bool up = RealBelow(before, after);
-        out[0] = up ? 'x' : '/';
-        FormatNumber(up ? ratio : DivideReals(1.0, ratio), FactorRoom, out + 1);
-        if (strchr(out, '.') != 0 && strchr(out, 'e') == 0) {
-            size_t length = strlen(out);   // the zeros a rounding left at the end
-            while (out[length - 1] == '0')
-                out[--length] = '\0';
-            if (out[length - 1] == '.')
-                out[--length] = '\0';
-        }
+        FormatFactor(before, after, out);
         return true;
     }
+    double ratio = DivideReals(after, before);
     double change = MultiplyReals(SubtractReals(ratio, 1.0), 100.0);
     FormatText(out, 16, "%s%.2f %%", RealIsPositive(change) ? "+" : "", change);
     if (strcmp(out, "-0.00 %") == 0)

@@ -112,7 +112,7 @@ void NameLargeChanges(const CurrencyRecord* records, const double* oldRate2)
         char change[24];
         if (r->state != Converted || !IsLargeChange(oldRate2[slot], r->rate2))
             continue;
-        FormatChange(oldRate2[slot], r->rate2, change);
+        FormatFactor(oldRate2[slot], r->rate2, change);
         char before[Room + 1];
         char after[Room + 1];
         FormatNumber(oldRate2[slot], Room, before);
