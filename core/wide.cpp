@@ -6,24 +6,23 @@
 
 namespace {
 
-// The bits of each byte value up to its highest set one.
-const uint8_t ByteLength[256] = {
-    0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-};
+// The bits of each value of four bits up to its highest set one.
+const uint8_t NibbleLength[16] = {0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
 
 }  // namespace
 
 int16_t WordLength(uint16_t word)
 {
-    uint8_t high = static_cast<uint8_t>(word >> 8);
-    return high != 0 ? static_cast<int16_t>(8 + ByteLength[high]) : ByteLength[word & 0xFF];
+    int16_t length = 0;
+    if (word >= 0x100) {
+        word = static_cast<uint16_t>(word >> 8);
+        length = 8;
+    }
+    if (word >= 0x10) {
+        word = static_cast<uint16_t>(word >> 4);
+        length = static_cast<int16_t>(length + 4);
+    }
+    return static_cast<int16_t>(length + NibbleLength[word]);
 }
 
 uint16_t AddWide(Wide* a, const Wide* b)

@@ -78,8 +78,8 @@ TEST(Wide, ShiftsAndCountsBitsAtEveryWidth)
         EXPECT_EQ(LeadingZeros(&x), a == 0 ? 64 : __builtin_clzll(a)) << a;
         EXPECT_EQ(IsZeroWide(&x), a == 0);
     }
-    for (int bits = 0; bits <= 16; bits++)
-        EXPECT_EQ(WordLength(static_cast<uint16_t>(bits == 0 ? 0 : (1u << bits) - 1)), bits);
+    for (uint32_t word = 0; word <= 0xFFFF; word++)
+        ASSERT_EQ(WordLength(static_cast<uint16_t>(word)), word == 0 ? 0 : 32 - __builtin_clz(word)) << word;
 }
 
 TEST(Wide, MultipliesAndDividesAsIntegersDo)
