@@ -15,18 +15,6 @@ KAMBIO_UNCLEARED_END
 
 namespace {
 
-// Letters and digits, the bytes that continue a word; 1 for them, else 0.
-const uint8_t wordByte[256] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0,
-    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
-    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-};
-
 inline uint8_t UpperCase(int16_t c)
 {
     return static_cast<uint8_t>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
@@ -70,8 +58,8 @@ void SetUpMatcher(int16_t index, const char* text, int16_t kind)
     *link = static_cast<uint8_t>(index);
     matcherTable.nextStarter[index] = NoId;
     m->found = false;
-    m->startsWord = !m->exact && wordByte[static_cast<uint8_t>(text[0])] != 0;
-    m->endsWord = !m->exact && wordByte[static_cast<uint8_t>(text[strlen(text) - 1])] != 0;
+    m->startsWord = !m->exact && IsWordByte(static_cast<uint8_t>(text[0]));
+    m->endsWord = !m->exact && IsWordByte(static_cast<uint8_t>(text[strlen(text) - 1]));
 }
 
 // Feeds one character to the matchers from rangeStart up to rangeEnd, in ascending
@@ -91,7 +79,7 @@ int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
     uint8_t lowest = static_cast<uint8_t>(rangeStart);
     uint8_t highest = static_cast<uint8_t>(rangeEnd - 1);
     char upper = static_cast<char>(UpperCase(c));
-    bool word = wordByte[c] != 0;
+    bool word = matcherTable.wholeWords && IsWordByte(static_cast<uint8_t>(c));   // asked for with whole words alone
     uint8_t* begun = matcherTable.begun;
     int16_t count = matcherTable.begunCount;
     if (matcherTable.wholeWords) {
@@ -157,7 +145,8 @@ int16_t StepMatchers(int16_t c, int16_t rangeStart, int16_t rangeEnd)
 
 bool IsWordByte(uint8_t c)
 {
-    return wordByte[c] != 0;
+    uint8_t letter = static_cast<uint8_t>(c | 0x20);   // a capital as its small letter
+    return (c >= '0' && c <= '9') || (letter >= 'a' && letter <= 'z');
 }
 
 namespace {
@@ -316,7 +305,7 @@ void SortBytesBySteps(uint8_t* kindOf, bool* caseAlike)
     memset(kindOf, 1, 256);
     if (matcherTable.wholeWords)
         for (int16_t c = 0; c < 256; c++)
-            kindOf[c] = static_cast<uint8_t>(1 + wordByte[c]);
+            kindOf[c] = static_cast<uint8_t>(IsWordByte(static_cast<uint8_t>(c)) ? 2 : 1);
     memset(caseAlike, 0, 256 * sizeof(bool));
     for (int16_t c = 'A'; c <= 'Z'; c++)
         caseAlike[c] = caseAlike[c - 'A' + 'a'] = true;

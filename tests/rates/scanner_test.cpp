@@ -1,5 +1,6 @@
 #include "platform/sim/sim.h"
 #include "platform/platform.h"
+#include "rates/matchers.h"
 #include "rates/scanner.h"
 #include "support/runner.h"
 
@@ -368,6 +369,14 @@ TEST(ScanRateFile, WithWholeWordsATextMatchesOnlyWhereItContinuesNoWord)
         {"a text after a number read with a decimal mark follows a digit", "A 1,5B 2 B 3", {{"A", 1}, {"B", 1}}, nullptr,
          0, 0, "result 0\nN0 5 1.5\nN1 5 3\n"},
     }, {',', true});
+}
+
+TEST(ScanRateFile, TheBytesThatContinueAWordAreTheAsciiLettersAndDigits)
+{
+    for (int c = 0; c < 256; c++) {
+        bool expected = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        EXPECT_EQ(IsWordByte(static_cast<uint8_t>(c)), expected) << c;
+    }
 }
 
 TEST(ScanRateFile, OpensTheFileOnlyWhenThereIsSomethingToFind)
