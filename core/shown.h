@@ -16,7 +16,8 @@ void FormatNumber(double value, int16_t room, char* out);
 // ("x13.29", "/6.021"). Gives true for such a change. out has room for 24 characters.
 bool FormatChange(double before, double after, char* out);
 
-// The change of a large one (IsLargeChange) as its factor, as FormatChange writes it.
+// The factor of a large change (IsLargeChange), as FormatChange writes it ("x13.29",
+// "/6.021"); out has room for 24 characters.
 void FormatFactor(double before, double after, char* out);
 
 // True for a change from before to after by more than a factor of two, either way (what
