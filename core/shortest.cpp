@@ -64,15 +64,6 @@ bool IsEven(double value)
     return (mantissa[0] & 1) == 0;
 }
 
-// The 17 digits as one integer.
-uint64_t JoinDigits(const uint8_t* digits)
-{
-    uint64_t whole = 0;
-    for (int16_t k = 0; k < DigitCount; k++)
-        whole = (whole << 3) + (whole << 1) + digits[k];   // x 10 in shifts: no 64-bit multiplication
-    return whole;
-}
-
 }  // namespace
 
 void ChooseShortest(const ScaledDecimal* s, bool even, uint8_t* digits, int16_t* exponent)
@@ -155,20 +146,6 @@ void FormShortestDigits(double value, uint8_t* digits, int16_t* exponent)
     ScaledDecimal s;
     Scale(value, &s);
     ChooseShortest(&s, IsEven(value), digits, exponent);
-}
-
-void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent)
-{
-    uint8_t each[DigitCount];
-    FormShortestDigits(value, each, exponent);
-    *digits = JoinDigits(each);
-}
-
-void RoundDecimal(double value, int16_t count, uint64_t* mantissa, int16_t* exponent)
-{
-    uint8_t digits[DigitCount];
-    RoundDigits(value, count, digits, exponent);
-    *mantissa = JoinDigits(digits);
 }
 
 void RoundDigits(double value, int16_t count, uint8_t* digits, int16_t* exponent)

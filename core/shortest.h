@@ -13,19 +13,14 @@
 #include <stdint.h>
 
 // The shortest decimal of at most 17 significant digits that converts back to value (of
-// two such, the nearer to it), for a positive finite value: digits receives it as a
-// 17-digit integer padded with zeros (10^16 to 10^17 - 1), exponent the power of ten of
-// its first digit, so that the decimal is digits x 10^(exponent - 16).
-void FormShortestDecimal(double value, uint64_t* digits, int16_t* exponent);
-
-// The same as 17 digit values (0 to 9, the first nonzero) and the power of ten of the first.
+// two such, the nearer to it), for a positive finite value: digits receives its 17 digit
+// values (0 to 9, the first nonzero, zeros after the last), exponent the power of ten of
+// its first digit.
 void FormShortestDigits(double value, uint8_t* digits, int16_t* exponent);
 
-// Rounds a positive finite value to digits significant digits (1 to 17), the exact value
-// rounded half to even: mantissa and exponent as FormShortestDecimal gives them.
-void RoundDecimal(double value, int16_t digits, uint64_t* mantissa, int16_t* exponent);
-
-// The same as 17 digit values, as FormShortestDigits gives them (zeros after the count).
+// Rounds a positive finite value to count significant digits (1 to 17), the exact value
+// rounded half to even: digits and exponent as FormShortestDigits gives them (zeros after
+// the count).
 void RoundDigits(double value, int16_t count, uint8_t* digits, int16_t* exponent);
 
 // ---- The parts, for the two ways and their tests ----

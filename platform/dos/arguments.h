@@ -5,8 +5,8 @@
 // The arguments, the program's path first, then a null pointer.
 extern "C" char** programArguments;
 
-// Splits the command tail (without its leading blanks) in place into arguments after the
-// program's path: their count, the path included.
+// Splits the command tail in place into arguments after the program's path: their count,
+// the path included.
 extern "C" int SplitArguments(char* tail, char* path);
 
 #endif

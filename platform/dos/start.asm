@@ -109,21 +109,12 @@ _cstart_:
         cld
         rep     stosw
         pop     di
-        ; The command tail without its leading blanks, ended by a zero.
+        ; The command tail, ended by a zero (its blanks are SplitArguments' to skip).
         push    di
         mov     si, 81h
         mov     cl, ds:[80h]
         xor     ch, ch
-skip_blank:
-        jcxz    tail_copied
-        cmp     byte ptr [si], ' '
-        jne     copy_tail
-        inc     si
-        dec     cx
-        jmp     skip_blank
-copy_tail:
         rep     movsb
-tail_copied:
         xor     al, al
         stosb
         ; The program's path, after the environment's strings and their count (DOS 3 and

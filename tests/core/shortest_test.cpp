@@ -62,6 +62,15 @@ TEST(ScaleByTable, FillsTheRecordExactlyAsTheExactWayDoesWhereverItReaches)
     EXPECT_FALSE(ScaleByTable(1e300, &s));
 }
 
+// The 17 digit values as one integer, as the C library's digits are compared with them.
+uint64_t Joined(const uint8_t* digits)
+{
+    uint64_t whole = 0;
+    for (int k = 0; k < DigitCount; k++)
+        whole = whole * 10 + digits[k];
+    return whole;
+}
+
 std::vector<double> Values()
 {
     std::mt19937_64 random(17);
@@ -77,14 +86,15 @@ std::vector<double> Values()
     return values;
 }
 
-TEST(RoundDecimal, RoundsAsTheCLibraryDoesToEachCountOfDigits)
+TEST(RoundDigits, RoundsAsTheCLibraryDoesToEachCountOfDigits)
 {
     std::mt19937 random(3);
     for (double value : Values()) {
         int digits = 1 + static_cast<int>(random() % 17);
-        uint64_t mantissa;
+        uint8_t each[DigitCount];
         int16_t exponent;
-        RoundDecimal(value, static_cast<int16_t>(digits), &mantissa, &exponent);
+        RoundDigits(value, static_cast<int16_t>(digits), each, &exponent);
+        uint64_t mantissa = Joined(each);
         char expected[64];
         snprintf(expected, sizeof expected, "%.*e", digits - 1, value);
         std::string m = std::to_string(mantissa).substr(0, static_cast<size_t>(digits));
@@ -97,12 +107,13 @@ TEST(RoundDecimal, RoundsAsTheCLibraryDoesToEachCountOfDigits)
     }
 }
 
-TEST(FormShortestDecimal, IsTheShortestThatReadsBackAsTheLibraryGivesIt)
+TEST(FormShortestDigits, IsTheShortestThatReadsBackAsTheLibraryGivesIt)
 {
     for (double value : Values()) {
-        uint64_t digits;
+        uint8_t each[DigitCount];
         int16_t exponent;
-        FormShortestDecimal(value, &digits, &exponent);
+        FormShortestDigits(value, each, &exponent);
+        uint64_t digits = Joined(each);
         char text[64];
         auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
         std::string reference(text, end);
