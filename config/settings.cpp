@@ -131,6 +131,15 @@ void FormOtherCaseLine(const char* section, char* line, int16_t room)
         FormatText(line, room, "The file has a section [%s]: section names are matched with their case\n", other);
 }
 
+// True when the two texts are alike, letters in any case (a word, a currency's name).
+bool SameName(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; a++, b++)
+        if ((*a >= 'a' && *a <= 'z' ? *a - 'a' + 'A' : *a) != (*b >= 'a' && *b <= 'z' ? *b - 'a' + 'A' : *b))
+            return false;
+    return *a == *b;
+}
+
 // Ends the run with status 3: the section's entry for key holds a value Kambio does not read.
 KAMBIO_NO_RETURN void ReportBadEntry(const char* key, const char* section, const char* value)
 {
@@ -148,24 +157,10 @@ int16_t ReadSwitch(const char* section, const char* key, const char* value)
     if (ReadConfigInteger(value, &number))
         return number;
     static const char* const Words[] = {"yes", "no", "true", "false", "on", "off"};
-    for (int16_t i = 0; i < 6; i++) {
-        const char* a = value;
-        const char* b = Words[i];
-        while (*b != '\0' && (*a == *b || *a == *b - 'a' + 'A'))
-            a++, b++;
-        if (*a == '\0' && *b == '\0')
+    for (int16_t i = 0; i < 6; i++)
+        if (SameName(value, Words[i]))
             return i % 2 == 0 ? 1 : 0;
-    }
     ReportBadEntry(key, section, value);
-}
-
-// True when the text is the word, its letters in any case.
-bool SameWord(const char* text, const char* word)
-{
-    for (; *word != '\0'; text++, word++)
-        if (*text != *word && *text != *word - 'a' + 'A')
-            return false;
-    return *text == '\0';
 }
 
 // The job reads a table, and its entries the last row of numbers (ReadJobSection sets them).
@@ -206,15 +201,6 @@ const char* FindPerOther(const char* value, double* amount)
     while (IsTextSpace(*end))
         end++;
     return *end != '\0' ? end : static_cast<const char*>(0);
-}
-
-// True when the names are alike, letters in any case.
-bool SameName(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; a++, b++)
-        if ((*a >= 'a' && *a <= 'z' ? *a - 'a' + 'A' : *a) != (*b >= 'a' && *b <= 'z' ? *b - 'a' + 'A' : *b))
-            return false;
-    return *a == *b;
 }
 
 // True when the text, after white space and a sign, begins with no digit: no offset.
@@ -300,7 +286,7 @@ void ReadJobSection(JobSettings* job, const char* path)
     // A table: the cell separator, and which row its entries read.
     const char* cells = found[CellsKey].value;
     if (cells != nullptr && cells[0] != '\0') {
-        if (SameWord(cells, "tab"))
+        if (SameName(cells, "tab"))
             job->cellSeparator = '\t';
         else if (strlen(cells) == 1 && strchr(",;|", cells[0]) != nullptr)
             job->cellSeparator = cells[0];
@@ -309,9 +295,9 @@ void ReadJobSection(JobSettings* job, const char* path)
     }
     const char* row = found[RowKey].value;
     if (row != nullptr && row[0] != '\0') {
-        if (!SameWord(row, "first") && !SameWord(row, "last"))
+        if (!SameName(row, "first") && !SameName(row, "last"))
             ReportBadEntry(JobKeys[RowKey], job->section, row);
-        job->lastRow = SameWord(row, "last") ? 1 : 0;
+        job->lastRow = SameName(row, "last") ? 1 : 0;
         if (job->cellSeparator == 0)
             ReportError(ExitConfigContent, "Row=%s in section %s reads a table: set Cells= too\n", row, job->section);
     }
@@ -326,7 +312,7 @@ void ReadJobSection(JobSettings* job, const char* path)
     if (cross != nullptr && cross[0] != '\0') {
         Fields fields;
         SplitFields(cross, &fields);
-        bool byColumn = fields.count >= 3 && SameWord(fields.field[2], "column");
+        bool byColumn = fields.count >= 3 && SameName(fields.field[2], "column");
         int32_t position = fields.count >= 3 ? ReadDecimalInteger(fields.field[2]) : 0;
         bool reversed = false;
         double amount = fields.count >= 4 ? ReadFactor(fields.field[3], &reversed) : 1.0;
@@ -361,7 +347,7 @@ const char* ReadEntryFields(CurrencyRecord* record, const Fields* fields)
     const char* word = fields->field[1];
     while (IsTextSpace(*word))
         word++;
-    record->byColumn = SameWord(word, "column");
+    record->byColumn = SameName(word, "column");
     if (record->byColumn && !tableJob)
         return "Position column needs Cells= in the job section, which reads the file as a table: cfg entry %s\n";
     // -1 to -NumbersBeforeLimit, written with the sign: a number before the text.

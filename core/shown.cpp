@@ -119,21 +119,3 @@ void FormatFactor(double before, double after, char* out)
             out[--length] = '\0';
     }
 }
-
-bool FormatChange(double before, double after, char* out)
-{
-    if (!RealIsPositiveFinite(before)) {
-        strcpy(out, "-");
-        return false;
-    }
-    if (IsLargeChange(before, after)) {
-        FormatFactor(before, after, out);
-        return true;
-    }
-    double ratio = DivideReals(after, before);
-    double change = MultiplyReals(SubtractReals(ratio, 1.0), 100.0);
-    FormatText(out, 16, "%s%.2f %%", RealIsPositive(change) ? "+" : "", change);
-    if (strcmp(out, "-0.00 %") == 0)
-        strcpy(out, "0.00 %");
-    return false;
-}

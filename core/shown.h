@@ -11,17 +11,11 @@
 // writes it.
 void FormatNumber(double value, int16_t room, char* out);
 
-// The change from before to after, in percent with two decimals ("+27.09 %"), or "-"
-// without a before; a change by more than a factor of two, either way, as that factor
-// ("x13.29", "/6.021"). Gives true for such a change. out has room for 24 characters.
-bool FormatChange(double before, double after, char* out);
-
-// The factor of a large change (IsLargeChange), as FormatChange writes it ("x13.29",
-// "/6.021"); out has room for 24 characters.
+// The factor of a large change (IsLargeChange), after over before ("x13.29") or before
+// over after ("/6.021"); out has room for 24 characters.
 void FormatFactor(double before, double after, char* out);
 
-// True for a change from before to after by more than a factor of two, either way (what
-// FormatChange tells, without forming any text).
+// True for a change from before to after by more than a factor of two, either way.
 bool IsLargeChange(double before, double after);
 
 #endif

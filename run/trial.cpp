@@ -20,6 +20,29 @@ namespace {
 const int16_t NumberRoom = 18;    // characters of a rate on the report
 const int16_t ValueRoom = 12;     // characters of the value taken
 const char* crossName = "";       // CrossBase's name of the page's base
+
+// The change from before to after in the report's column: in percent with two decimals
+// ("+27.09 %"), or "-" without a before; a change by more than a factor of two, either
+// way, as that factor ("x13.29", "/6.021"). Gives true for such a change. out has room for
+// 24 characters.
+bool FormatChange(double before, double after, char* out)
+{
+    if (!RealIsPositiveFinite(before)) {
+        strcpy(out, "-");
+        return false;
+    }
+    if (IsLargeChange(before, after)) {
+        FormatFactor(before, after, out);
+        return true;
+    }
+    double ratio = DivideReals(after, before);
+    double change = MultiplyReals(SubtractReals(ratio, 1.0), 100.0);
+    FormatText(out, 16, "%s%.2f %%", RealIsPositive(change) ? "+" : "", change);
+    if (strcmp(out, "-0.00 %") == 0)
+        strcpy(out, "0.00 %");
+    return false;
+}
+
 void PrintFaultLine(const char* fault)
 {
     PrintOutput("     ! %.73s\n", fault);
