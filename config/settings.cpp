@@ -95,6 +95,11 @@ int32_t ReadDecimalInteger(const char* text, bool* fits = 0)
     return static_cast<int32_t>(number);
 }
 
+// The capital of a letter a to z; any other character as it is.
+inline char UpperLetter(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // An upper-cased copy (letters a to z only), made without the retrying allocator.
 char* CopyUpperCase(const char* text)
@@ -104,7 +109,7 @@ char* CopyUpperCase(const char* text)
     if (copy == nullptr)
         return 0;   // no memory (the DOS compiler takes no nullptr in a return)
     for (size_t i = 0; i <= length; i++)
-        copy[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+        copy[i] = UpperLetter(text[i]);
     return copy;
 }
 
@@ -135,7 +140,7 @@ void FormOtherCaseLine(const char* section, char* line, int16_t room)
 bool SameName(const char* a, const char* b)
 {
     for (; *a != '\0' && *b != '\0'; a++, b++)
-        if ((*a >= 'a' && *a <= 'z' ? *a - 'a' + 'A' : *a) != (*b >= 'a' && *b <= 'z' ? *b - 'a' + 'A' : *b))
+        if (UpperLetter(*a) != UpperLetter(*b))
             return false;
     return *a == *b;
 }
